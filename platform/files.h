@@ -1,0 +1,51 @@
+// platform/files.h -- the file services the game reads its data through: sizes, byte reads
+// at offsets, and a reader of text items. Also the one error type for bad data files.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace platform {
+
+// A data file that is missing or malformed. what() is one line: "FILE: what is wrong".
+// Thrown only while loading, caught by the program's entry, which prints it and exits 1.
+class DataError : public std::runtime_error {
+public:
+    DataError(const std::string& file, const std::string& problem);
+    const std::string& file() const { return file_; }
+    const std::string& problem() const { return problem_; }
+private:
+    std::string file_;
+    std::string problem_;
+};
+
+// Size in bytes, or nothing when the file cannot be opened.
+std::optional<std::uint64_t> file_size(const std::string& path);
+// Read up to `count` bytes at `offset` into `dest`; returns the number read (0 if missing).
+std::size_t read_bytes(const std::string& path, std::uint64_t offset, void* dest, std::size_t count);
+
+// Reads items separated by commas, blanks or line breaks. A name may be written in double
+// quotes (then it may hold blanks and commas).
+class TextReader {
+public:
+    enum class Status { Ok, End, Bad };
+    // False when the file cannot be opened.
+    bool open(const std::string& path);
+    void close();
+    // Next item as a decimal integer (optional sign). End at end of file; Bad when the item
+    // is not a whole number that fits in int32 (the item is consumed all the same).
+    Status next_int(std::int32_t& value);
+    // Next item as a name (quotes removed).
+    Status next_name(std::string& value);
+    // Line of the item last read, from 1, for messages.
+    int line() const { return line_; }
+private:
+    bool next_item(std::string& item);
+    std::string text_;
+    std::size_t pos_ = 0;
+    int line_ = 1;
+};
+
+} // namespace platform

@@ -1,0 +1,69 @@
+// platform/headless.h -- the game's machine without a window: the screen kept in memory,
+// keys held as a script says, and a virtual clock that advances exactly 1/60 s per frame
+// wait, so a run goes as fast as the machine allows and reads 60 frames per second.
+#pragma once
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/system.h"
+
+namespace platform {
+
+class HeadlessSystem : public System {
+public:
+    HeadlessSystem();
+
+    std::uint8_t* lock_screen() override { return screen_.data(); }
+    void unlock_screen() override { ++presented_; }
+    int pitch() const override { return SCREEN_W; }
+    void set_palette(int index, std::uint32_t entry) override;
+    bool key_down(int scancode) override;
+    double timer() override { return clock_; }
+    std::uint32_t seed_seconds() override { return 0; }
+    double wait_frame(float start) override;
+    void pause_ms(int) override {}
+    void print_line(const std::string& text) override;
+    void wait_key() override {}
+
+    // Keys held from now on (scan codes), until the next call.
+    void hold_keys(const std::bitset<KEY_COUNT>& keys) { held_ = keys; }
+    const std::bitset<KEY_COUNT>& held_keys() const { return held_; }
+
+    const std::vector<std::uint8_t>& screen() const { return screen_; }
+    // The palette as the screen shows it, 8 bits per component.
+    const std::array<Rgb, 256>& palette() const { return palette_; }
+    const std::array<std::uint32_t, 256>& palette_entries() const { return entries_; }
+    // Screens presented so far, and the lines print_line has shown.
+    long presented() const { return presented_; }
+    const std::vector<std::string>& printed() const { return printed_; }
+
+private:
+    std::vector<std::uint8_t> screen_;
+    std::array<Rgb, 256> palette_{};
+    std::array<std::uint32_t, 256> entries_{};
+    std::bitset<KEY_COUNT> held_;
+    double clock_ = 0.0;
+    long presented_ = 0;
+    std::vector<std::string> printed_;
+};
+
+// A key script: lines "FRAME KEY..." (keys separated by blanks or commas, "-" for none;
+// names escape, space, up, down, left, right, or a scan code number); from that frame on
+// those keys are held, until the next line. "#" starts a comment.
+class KeyScript {
+public:
+    struct Step { long frame; std::bitset<KEY_COUNT> keys; };
+    // Throws DataError naming the file and line for a malformed script.
+    static KeyScript load(const std::string& path);
+    static KeyScript parse(const std::string& text, const std::string& name);
+    // Keys held during `frame` (frames count from 1).
+    std::bitset<KEY_COUNT> keys_at(long frame) const;
+    const std::vector<Step>& steps() const { return steps_; }
+private:
+    std::vector<Step> steps_;
+};
+
+} // namespace platform

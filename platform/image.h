@@ -1,0 +1,64 @@
+// platform/image.h -- software drawing on 8-bit image buffers, and the BMP loader.
+// An image buffer is: u16 width*8+1 (low 3 bits: bytes per pixel, always 1), u16 height,
+// then width*height palette indices row by row from the top, little-endian, no row gap.
+// These routines own no memory except what create_image hands out.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+constexpr int IMAGE_HEADER_BYTES = 4;
+
+// Width in pixels: header word 0 divided by 8 (the bytes-per-pixel bits dropped).
+int image_width(const uint8_t* image);
+int image_height(const uint8_t* image);
+// Write the header of a width x height 8-bit image at image[0..3].
+void write_image_header(uint8_t* image, int width, int height);
+// Bytes an image buffer of this size needs, header included.
+constexpr std::size_t image_bytes(int width, int height) {
+    return IMAGE_HEADER_BYTES + static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+}
+
+// Nearest integer, halves away from zero: how every float drawing position becomes a pixel.
+int round_position(float v);
+
+enum class Put { Transparent, Opaque };
+
+// Put `source` with its top-left pixel at (x, y) of `target`, clipped to the target.
+// Transparent skips source pixels of colour 0.
+void put_image(uint8_t* target, int x, int y, const uint8_t* source, Put mode);
+void put_image(uint8_t* target, float x, float y, const uint8_t* source, Put mode);
+
+// Fill the box with corners (x1, y1) and (x2, y2), both inclusive, in either order,
+// clipped to the target.
+void fill_box(uint8_t* target, int x1, int y1, int x2, int y2, uint8_t colour);
+void fill_box(uint8_t* target, float x1, float y1, float x2, float y2, uint8_t colour);
+
+// Copy the rectangle (x1, y1)-(x2, y2) of `source` (inclusive corners, x1 <= x2, y1 <= y2)
+// into `dest` as an image buffer with its header. Pixels of the rectangle outside the
+// source read as 0. `dest` must hold image_bytes(x2 - x1 + 1, y2 - y1 + 1).
+void capture_image(const uint8_t* source, int x1, int y1, int x2, int y2, uint8_t* dest);
+
+// A new width x height image filled with 0, header written; nullptr when the memory cannot
+// be had or the size is not positive or too large for the header. Never throws.
+uint8_t* create_image(int width, int height);
+void release_image(uint8_t* image);
+
+// ---- Windows BMP --------------------------------------------------------------
+// Accepted: "BM", info header of 40 bytes or more, 8 bits per pixel, no compression,
+// width > 0, height != 0 (negative: rows stored top-down), pixel data (rows padded to
+// 4 bytes) found through the file's pixel-data offset and wholly inside the file.
+// The file's own colour table is ignored. Anything else throws DataError naming the file.
+struct BmpInfo {
+    int width = 0;
+    int height = 0;      // always positive here
+    bool top_down = false;
+};
+BmpInfo bmp_probe(const std::string& path);
+// Load the bitmap into `dest`, an image buffer of exactly the bitmap's size (see bmp_probe):
+// header written, pixels top row first.
+void load_bmp(const std::string& path, uint8_t* dest);
+
+} // namespace platform

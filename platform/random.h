@@ -1,0 +1,13 @@
+// platform/random.h -- the game's one random source. Seeded once; every draw is uniform in
+// [0, 1) with 15-bit resolution. The order of draws is part of the game: never draw twice
+// in one expression.
+#pragma once
+#include <cstdint>
+
+namespace platform {
+
+void random_seed(std::uint32_t seed);
+// k / 32768 for a whole k in 0..32767.
+double random_draw();
+
+} // namespace platform

@@ -1,0 +1,44 @@
+// IMAGE -- the image store (many small 8-bit images in one block, with an index), its loaders
+// from image files and from bitmaps, and the loading of the palette file.
+// Reads files through platform/; draws nothing. Everything it allocates is released by DESTROY.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Loads the 256-entry palette file and sets the screen palette from it. A missing or short
+// file leaves the unread entries black.
+void INIT_PALETTE_DATA(const std::string& FILENAME);
+
+class IMAGETYPE {
+public:
+    std::uint32_t M_SIZE = 0;      // image data size in 16-bit words
+    std::uint32_t M_PITCH = 0;     // unused, 0
+    std::uint32_t M_MAXINDEX = 0;  // number of the last image; all bits set when empty
+    std::string M_FILENAME;        // set by the owner before a load
+    std::vector<std::uint16_t> P_DATA;       // image buffers end to end, each on a word boundary
+    std::vector<std::uint32_t> P_DATAINDEX;  // word offset of each image in P_DATA
+
+    void INIT();
+    void LOAD();                                        // image file ".put"
+    void LOAD_BMP(std::int32_t WID, std::int32_t HEI);  // a whole bitmap as image 0
+    void LOAD_BMP_SET(std::int32_t TILE_WID, std::int32_t TILE_HEI);  // bitmap cut into tiles
+    void LOAD_BMP_SETL();                               // strip with a description file
+    void DESTROY();
+
+    // Number of images held (M_MAXINDEX + 1, 0 when empty).
+    std::uint32_t COUNT() const { return static_cast<std::uint32_t>(P_DATAINDEX.size()); }
+    // Address of image n's buffer (its header), or nullptr when the store has no image n.
+    const std::uint8_t* IMAGE(std::uint32_t n) const;
+};
+
+// The routines the store's operations are bound to, by their own names.
+void IMAGE_INIT(IMAGETYPE& IMAGE);
+void IMAGE_LOAD(IMAGETYPE& IMAGE);
+void IMAGE_INDEX(IMAGETYPE& IMAGE);
+void IMAGE_LOAD_BMP(IMAGETYPE& IMAGE, std::int32_t WID, std::int32_t HEI);
+void IMAGE_LOAD_BMP_SET(IMAGETYPE& IMAGE, std::int32_t TILE_WID, std::int32_t TILE_HEI);
+void IMAGE_INDEX_BMP(IMAGETYPE& IMAGE, std::int32_t TILE_WID, std::int32_t TILE_HEI,
+                     std::int32_t BMP_WID, std::int32_t BMP_HEI);
+void IMAGE_LOAD_BMP_SETL(IMAGETYPE& IMAGE);
+void IMAGE_DESTROY(IMAGETYPE& IMAGE);

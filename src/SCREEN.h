@@ -1,0 +1,27 @@
+// SCREEN -- the page every frame is drawn into, its presentation on the 640x480 screen
+// (doubled with the Scale2x rule), and the status area's energy bar.
+// Owns the module-wide page pointers; writes the platform's screen only inside SCALE_2X.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+constexpr int PAGE_W = 320;
+constexpr int PAGE_H = 240;
+// 4-byte image header, 320x240 pixels, one spare byte that stays 0.
+constexpr std::size_t PAGE_BYTES = 4 + PAGE_W * PAGE_H + 1;
+
+// The page's header (the target of all drawing through the platform) and its first pixel.
+extern std::uint8_t* SCREEN_BUFFER;
+extern std::uint8_t* SCREEN_BUFFER_PTR;
+
+// Shows the page whose header IMAGE points at, doubled, on the platform's screen.
+void SCALE_2X(std::uint8_t*& IMAGE);
+// The doubling itself: page header at `page` (PAGE_BYTES readable), 640x480 written to
+// `screen` with `pitch` bytes per row. Same result whichever vector unit the machine has.
+void SCALE_2X_PAGE(const std::uint8_t* page, std::uint8_t* screen, int pitch);
+// The plain one-pixel-at-a-time rule, kept as the reference the fast form is tested against.
+void SCALE_2X_REFERENCE(const std::uint8_t* page, std::uint8_t* screen, int pitch);
+
+class SHIPTYPE;
+// Status area background (rows 200-239, colour 2) and the energy bar (colour 14).
+void SHIP_DRAW_ENERGY(SHIPTYPE& SHIP);

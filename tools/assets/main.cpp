@@ -1,0 +1,42 @@
+// kestrel-assets: builds build/data/ from assets/, or draws contact sheets of built data.
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+
+#include "assets.h"
+
+namespace assets {
+
+namespace {
+std::map<std::string, Builder>& registry() {
+    static std::map<std::string, Builder> r;
+    return r;
+}
+} // namespace
+
+void register_builder(const std::string& name, Builder builder) { registry()[name] = std::move(builder); }
+const std::map<std::string, Builder>& builders() { return registry(); }
+
+} // namespace assets
+
+int main(int argc, char** argv) {
+    CLI::App app{"kestrel-assets: builds the game's data files from the sources in assets/"};
+    std::string src = "assets", out = "data", sheet;
+    app.add_option("--src", src, "folder of the editable sources")->capture_default_str();
+    app.add_option("--out", out, "folder to write the data files into")->capture_default_str();
+    app.add_option("--sheet", sheet, "write contact sheets (one PNG per image file of --out) into this folder");
+    CLI11_PARSE(app, argc, argv);
+    try {
+        if (!sheet.empty()) {
+            assets::write_sheets(out, sheet);
+            return 0;
+        }
+        assets::fs::create_directories(out);
+        const assets::Context ctx{src, out};
+        for (const auto& [name, build] : assets::builders()) build(ctx);
+    } catch (const std::exception& e) {
+        std::cerr << "kestrel-assets: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
