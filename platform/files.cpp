@@ -1,1 +1,125 @@
-// (being written)
+// platform/files.cpp -- file sizes, byte reads at offsets, the text item reader, DataError.
+#include "platform/files.h"
+
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+namespace platform {
+
+namespace {
+
+// what() must stay one line even if a problem text brings a line break with it.
+std::string one_line(std::string s) {
+    for (char& c : s)
+        if (c == '\n' || c == '\r') c = ' ';
+    return s;
+}
+
+bool is_separator(char c) { return c == ',' || c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+} // namespace
+
+DataError::DataError(const std::string& file, const std::string& problem)
+    : std::runtime_error(one_line(file + ": " + problem)), file_(file), problem_(problem) {}
+
+std::optional<std::uint64_t> file_size(const std::string& path) {
+    std::error_code ec;
+    // Directories and devices open "successfully" on Linux but are no data files.
+    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec) return std::nullopt;
+    std::ifstream probe(path, std::ios::binary);
+    if (!probe) return std::nullopt;
+    return static_cast<std::uint64_t>(size);
+}
+
+std::size_t read_bytes(const std::string& path, std::uint64_t offset, void* dest, std::size_t count) {
+    const auto size = file_size(path);
+    if (!size || offset >= *size || count == 0) return 0;
+    const std::uint64_t avail = *size - offset;
+    const std::size_t want = avail < count ? static_cast<std::size_t>(avail) : count;
+    if (want > static_cast<std::size_t>(std::numeric_limits<std::streamsize>::max())) return 0;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return 0;
+    in.seekg(static_cast<std::streamoff>(offset));
+    if (!in) return 0;
+    in.read(static_cast<char*>(dest), static_cast<std::streamsize>(want));
+    return static_cast<std::size_t>(in.gcount());
+}
+
+// ---- TextReader -----------------------------------------------------------------
+
+bool TextReader::open(const std::string& path) {
+    close();
+    if (!file_size(path)) return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream all;
+    all << in.rdbuf();
+    text_ = all.str();
+    return true;
+}
+
+void TextReader::open_text(std::string text) {
+    close();
+    text_ = std::move(text);
+}
+
+void TextReader::close() {
+    text_.clear();
+    pos_ = 0;
+    line_ = 1;
+}
+
+// Runs of separators count as one, so "1,,2" holds two items. A quoted part runs to the
+// closing quote or, if there is none, to the end of its line; characters glued to it
+// before the next separator belong to the same item.
+bool TextReader::next_item(std::string& item) {
+    item.clear();
+    while (pos_ < text_.size() && is_separator(text_[pos_])) {
+        if (text_[pos_] == '\n') ++line_;
+        ++pos_;
+    }
+    if (pos_ >= text_.size()) return false;
+    while (pos_ < text_.size() && !is_separator(text_[pos_])) {
+        if (text_[pos_] == '"') {
+            ++pos_;
+            while (pos_ < text_.size() && text_[pos_] != '"' && text_[pos_] != '\n'
+                   && text_[pos_] != '\r')
+                item += text_[pos_++];
+            if (pos_ < text_.size() && text_[pos_] == '"') ++pos_;
+        } else {
+            item += text_[pos_++];
+        }
+    }
+    return true;
+}
+
+TextReader::Status TextReader::next_int(std::int32_t& value) {
+    std::string item;
+    if (!next_item(item)) return Status::End;
+    const char* first = item.data();
+    const char* last = item.data() + item.size();
+    // from_chars takes a '-' but not a '+'; after a '+' only digits may follow.
+    if (first != last && *first == '+') {
+        ++first;
+        if (first == last || *first < '0' || *first > '9') return Status::Bad;
+    }
+    std::int32_t v = 0;
+    const auto [end, ec] = std::from_chars(first, last, v);
+    if (ec != std::errc() || end != last) return Status::Bad;
+    value = v;
+    return Status::Ok;
+}
+
+TextReader::Status TextReader::next_name(std::string& value) {
+    std::string item;
+    if (!next_item(item)) return Status::End;
+    value = std::move(item);
+    return Status::Ok;
+}
+
+} // namespace platform

@@ -26,13 +26,15 @@ std::optional<std::uint64_t> file_size(const std::string& path);
 // Read up to `count` bytes at `offset` into `dest`; returns the number read (0 if missing).
 std::size_t read_bytes(const std::string& path, std::uint64_t offset, void* dest, std::size_t count);
 
-// Reads items separated by commas, blanks or line breaks. A name may be written in double
-// quotes (then it may hold blanks and commas).
+// Reads items separated by commas, blanks (spaces, tabs) or line breaks; a run of separators
+// counts as one. A name may be written in double quotes (then it may hold blanks and commas).
 class TextReader {
 public:
     enum class Status { Ok, End, Bad };
     // False when the file cannot be opened.
     bool open(const std::string& path);
+    // Read items from `text` instead of a file (tests, text already in memory).
+    void open_text(std::string text);
     void close();
     // Next item as a decimal integer (optional sign). End at end of file; Bad when the item
     // is not a whole number that fits in int32 (the item is consumed all the same).

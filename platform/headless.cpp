@@ -1,1 +1,164 @@
-// (being written)
+// platform/headless.cpp -- the machine without a window, and the key scripts that drive it.
+#include "platform/headless.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <iostream>
+#include <limits>
+
+#include "platform/files.h"
+
+namespace platform {
+
+namespace {
+constexpr double FRAME_SECONDS = 1.0 / 60.0;
+}
+
+HeadlessSystem::HeadlessSystem() : screen_(static_cast<std::size_t>(SCREEN_W) * SCREEN_H, 0) {}
+
+void HeadlessSystem::set_palette(int index, std::uint32_t entry) {
+    if (index < 0 || index > 255) return;
+    entries_[static_cast<std::size_t>(index)] = entry;
+    palette_[static_cast<std::size_t>(index)] = palette_rgb(entry);
+}
+
+bool HeadlessSystem::key_down(int scancode) {
+    return scancode >= 0 && scancode < KEY_COUNT && held_.test(static_cast<std::size_t>(scancode));
+}
+
+// The virtual clock runs on a grid of exact 1/60 s steps, one step per wait: the machine
+// never runs late, so a start long past costs one step, like a real clock a frame after it.
+// The game hands back its previous reading as a float32, which may be rounded up past the
+// clock; the wait must still return a reading at least 1/60 after that start, so such a
+// frame ends a little after its grid point (nudged past double rounding too). The grid
+// itself does not move for that, so the next frame is that much shorter, the clock never
+// drifts and a steady run keeps reading 60 frames per second on the game's counter.
+// (Repeating whole steps instead would make about every other frame two steps long.)
+// A start ahead by more than a step is no rounding: the grid moves to it, in one call.
+double HeadlessSystem::wait_frame(float start) {
+    ++steps_;
+    const double grid = base_ + static_cast<double>(steps_) / 60.0;
+    const double from = static_cast<double>(start);
+    double next = grid;
+    if (std::isfinite(from) && next - from < FRAME_SECONDS) {
+        next = from + FRAME_SECONDS;
+        while (next - from < FRAME_SECONDS)
+            next = std::nextafter(next, std::numeric_limits<double>::infinity());
+        if (next - grid > FRAME_SECONDS) {
+            base_ = next;
+            steps_ = 0;
+        }
+    }
+    clock_ = next;
+    return clock_;
+}
+
+void HeadlessSystem::print_line(const std::string& text) {
+    printed_.push_back(text);
+    std::cerr << text << '\n';
+}
+
+// ---- KeyScript ------------------------------------------------------------------
+
+namespace {
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// A scan code by name or number; -1 when it is neither.
+int key_code(const std::string& word) {
+    static const struct { const char* name; int code; } NAMES[] = {
+        {"escape", KEY_ESCAPE}, {"space", KEY_SPACE}, {"up", KEY_UP},
+        {"down", KEY_DOWN},     {"left", KEY_LEFT},   {"right", KEY_RIGHT},
+    };
+    const std::string name = lower(word);
+    for (const auto& n : NAMES)
+        if (name == n.name) return n.code;
+    int code = -1;
+    const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), code);
+    if (ec != std::errc() || end != word.data() + word.size() || code < 0 || code >= KEY_COUNT)
+        return -1;
+    return code;
+}
+
+std::vector<std::string> split_words(const std::string& line) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : line) {
+        if (c == ' ' || c == '\t' || c == ',' || c == '\r') {
+            if (!word.empty()) words.push_back(std::move(word));
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    if (!word.empty()) words.push_back(std::move(word));
+    return words;
+}
+
+} // namespace
+
+KeyScript KeyScript::load(const std::string& path) {
+    const auto size = file_size(path);
+    if (!size) throw DataError(path, "cannot be opened");
+    std::string text;
+    text.resize(static_cast<std::size_t>(*size));
+    text.resize(read_bytes(path, 0, text.data(), text.size()));
+    return parse(text, path);
+}
+
+KeyScript KeyScript::parse(const std::string& text, const std::string& name) {
+    KeyScript script;
+    std::size_t pos = 0;
+    int line_no = 0;
+    while (pos <= text.size()) {
+        const std::size_t eol = std::min(text.find('\n', pos), text.size());
+        std::string line = text.substr(pos, eol - pos);
+        pos = eol + 1;
+        ++line_no;
+        if (const auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+        const std::vector<std::string> words = split_words(line);
+        if (words.empty()) continue;
+
+        auto fail = [&](const std::string& what) {
+            throw DataError(name, "line " + std::to_string(line_no) + ": " + what);
+        };
+        long frame = 0;
+        const std::string& f = words[0];
+        const auto [end, ec] = std::from_chars(f.data(), f.data() + f.size(), frame);
+        if (ec != std::errc() || end != f.data() + f.size())
+            fail("\"" + f + "\" is not a frame number");
+        if (frame < 1) fail("frame " + f + " is before frame 1");
+        if (!script.steps_.empty() && frame <= script.steps_.back().frame)
+            fail("frame " + f + " does not come after frame "
+                 + std::to_string(script.steps_.back().frame));
+        if (words.size() == 1) fail("no keys after frame " + f + " (write \"-\" for none)");
+
+        Step step{frame, {}};
+        if (!(words.size() == 2 && words[1] == "-")) {
+            for (std::size_t i = 1; i < words.size(); ++i) {
+                const int code = key_code(words[i]);
+                if (code < 0)
+                    fail("unknown key \"" + words[i]
+                         + "\" (escape, space, up, down, left, right, a scan code 0-127, or - alone)");
+                step.keys.set(static_cast<std::size_t>(code));
+            }
+        }
+        script.steps_.push_back(step);
+    }
+    return script;
+}
+
+std::bitset<KEY_COUNT> KeyScript::keys_at(long frame) const {
+    // The last step that has begun by this frame.
+    const auto after = std::upper_bound(steps_.begin(), steps_.end(), frame,
+                                        [](long f, const Step& s) { return f < s.frame; });
+    if (after == steps_.begin()) return {};
+    return std::prev(after)->keys;
+}
+
+} // namespace platform

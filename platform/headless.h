@@ -23,8 +23,12 @@ public:
     bool key_down(int scancode) override;
     double timer() override { return clock_; }
     std::uint32_t seed_seconds() override { return 0; }
+    // One 1/60 s step of the virtual clock per call, never a spin: returns the first reading
+    // at least 1/60 after `start` (a float32 start rounded up ends the frame a hair late;
+    // the clock's grid does not drift for it, so a steady run reads 60 frames per second).
     double wait_frame(float start) override;
     void pause_ms(int) override {}
+    // Recorded for printed() and echoed to stderr.
     void print_line(const std::string& text) override;
     void wait_key() override {}
 
@@ -45,14 +49,17 @@ private:
     std::array<Rgb, 256> palette_{};
     std::array<std::uint32_t, 256> entries_{};
     std::bitset<KEY_COUNT> held_;
-    double clock_ = 0.0;
+    double clock_ = 0.0;       // the reading timer() gives
+    double base_ = 0.0;        // the clock's grid: base_ + steps_ / 60
+    long steps_ = 0;
     long presented_ = 0;
     std::vector<std::string> printed_;
 };
 
 // A key script: lines "FRAME KEY..." (keys separated by blanks or commas, "-" for none;
-// names escape, space, up, down, left, right, or a scan code number); from that frame on
-// those keys are held, until the next line. "#" starts a comment.
+// names escape, space, up, down, left, right in any case, or a scan code number 0..127);
+// from that frame on those keys are held, until the next line. "#" starts a comment; blank
+// lines are skipped. Frames start at 1 and must rise from line to line.
 class KeyScript {
 public:
     struct Step { long frame; std::bitset<KEY_COUNT> keys; };

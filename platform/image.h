@@ -10,11 +10,14 @@
 namespace platform {
 
 constexpr int IMAGE_HEADER_BYTES = 4;
+// The largest sizes the header can hold: width * 8 + 1 and height are 16-bit words.
+constexpr int MAX_IMAGE_WIDTH = 8191;
+constexpr int MAX_IMAGE_HEIGHT = 65535;
 
 // Width in pixels: header word 0 divided by 8 (the bytes-per-pixel bits dropped).
 int image_width(const uint8_t* image);
 int image_height(const uint8_t* image);
-// Write the header of a width x height 8-bit image at image[0..3].
+// Write the header of a width x height 8-bit image at image[0..3] (sizes within the maxima).
 void write_image_header(uint8_t* image, int width, int height);
 // Bytes an image buffer of this size needs, header included.
 constexpr std::size_t image_bytes(int width, int height) {
@@ -38,7 +41,8 @@ void fill_box(uint8_t* target, float x1, float y1, float x2, float y2, uint8_t c
 
 // Copy the rectangle (x1, y1)-(x2, y2) of `source` (inclusive corners, x1 <= x2, y1 <= y2)
 // into `dest` as an image buffer with its header. Pixels of the rectangle outside the
-// source read as 0. `dest` must hold image_bytes(x2 - x1 + 1, y2 - y1 + 1).
+// source read as 0. `dest` must hold image_bytes(x2 - x1 + 1, y2 - y1 + 1). A rectangle
+// that is empty or too large for a header gets the header of an empty 0x0 image only.
 void capture_image(const uint8_t* source, int x1, int y1, int x2, int y2, uint8_t* dest);
 
 // A new width x height image filled with 0, header written; nullptr when the memory cannot
@@ -50,7 +54,9 @@ void release_image(uint8_t* image);
 // Accepted: "BM", info header of 40 bytes or more, 8 bits per pixel, no compression,
 // width > 0, height != 0 (negative: rows stored top-down), pixel data (rows padded to
 // 4 bytes) found through the file's pixel-data offset and wholly inside the file.
-// The file's own colour table is ignored. Anything else throws DataError naming the file.
+// The file's own colour table is ignored (an index beyond it is no error), and the last
+// row's padding may be missing. Anything else, a missing file included, throws DataError
+// naming the file; nothing is read outside the file and nothing is allocated here.
 struct BmpInfo {
     int width = 0;
     int height = 0;      // always positive here
@@ -60,5 +66,8 @@ BmpInfo bmp_probe(const std::string& path);
 // Load the bitmap into `dest`, an image buffer of exactly the bitmap's size (see bmp_probe):
 // header written, pixels top row first.
 void load_bmp(const std::string& path, uint8_t* dest);
+// The same, but refuses (DataError) a bitmap that needs more than `dest_bytes`: for callers
+// that made `dest` from a size they were told rather than one bmp_probe read.
+void load_bmp(const std::string& path, uint8_t* dest, std::size_t dest_bytes);
 
 } // namespace platform

@@ -1,1 +1,293 @@
-// (being written)
+// IMAGE -- the image store and its loaders, and the palette file.
+#include "src/IMAGE.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <optional>
+
+#include "platform/files.h"
+#include "platform/image.h"
+#include "platform/system.h"
+
+// Image buffers are read from files straight into the 16-bit words of P_DATA.
+static_assert(std::endian::native == std::endian::little, "image data is little-endian");
+
+namespace {
+
+using platform::DataError;
+
+constexpr std::uint32_t MAX_IMAGES = 1999;  // the most images one image file may hold
+constexpr std::uint64_t PUT_HEADER_BYTES = 7;
+
+struct ImageRelease {
+    void operator()(std::uint8_t* image) const { platform::release_image(image); }
+};
+// A working image of the platform's, released however the load ends.
+using WorkingImage = std::unique_ptr<std::uint8_t, ImageRelease>;
+
+// The one failure the game reports itself: shown on the screen, a key awaited, then the
+// program ends (the entry turns IMAGE_FATAL into exit code 1).
+[[noreturn]] void no_memory(const char* message) {
+    platform::sys().print_line(message);
+    platform::sys().wait_key();
+    throw IMAGE_FATAL(message);
+}
+
+// Words an image buffer of w x h pixels takes: header, pixels, and the pad byte when the
+// pixel count is odd. Bitmaps and tiles of odd pixel count are given this rounded-up size
+// too, so that they fit their space instead of losing their last pixel.
+std::uint64_t image_words(std::int64_t w, std::int64_t h) {
+    return (static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) + 1) / 2 + 2;
+}
+
+std::uint32_t checked_words(const std::string& file, std::uint64_t words) {
+    if (words > std::numeric_limits<std::uint32_t>::max())
+        throw DataError(file, "its images need more than 2^32 words");
+    return static_cast<std::uint32_t>(words);
+}
+
+std::uint8_t* word_address(std::vector<std::uint16_t>& data, std::uint64_t word) {
+    return reinterpret_cast<std::uint8_t*>(data.data() + word);
+}
+
+// The description file of a bitmap strip: its name up to the first point, then ".txt".
+// Only the file name is cut; a folder with a point in its name stays whole.
+std::string description_name(const std::string& bitmap) {
+    const std::size_t slash = bitmap.find_last_of('/');
+    const std::size_t from = slash == std::string::npos ? 0 : slash + 1;
+    return bitmap.substr(0, bitmap.find('.', from)) + ".txt";
+}
+
+std::string size_text(std::int64_t w, std::int64_t h) { return std::to_string(w) + "x" + std::to_string(h); }
+
+} // namespace
+
+void INIT_PALETTE_DATA(const std::string& FILENAME) {
+    std::array<std::uint8_t, 256 * 4> bytes{};  // what the file does not hold stays black
+    platform::read_bytes(FILENAME, 0, bytes.data(), bytes.size());
+    for (int i = 0; i < 256; ++i) {
+        const std::uint8_t* e = &bytes[static_cast<std::size_t>(i) * 4];
+        const std::uint32_t entry = static_cast<std::uint32_t>(e[0]) | static_cast<std::uint32_t>(e[1]) << 8 |
+                                    static_cast<std::uint32_t>(e[2]) << 16 | static_cast<std::uint32_t>(e[3]) << 24;
+        platform::sys().set_palette(i, entry);
+    }
+}
+
+// ---- the record's operations ------------------------------------------------------------
+
+void IMAGETYPE::INIT() { IMAGE_INIT(*this); }
+void IMAGETYPE::LOAD() { IMAGE_LOAD(*this); }
+void IMAGETYPE::LOAD_BMP(std::int32_t WID, std::int32_t HEI) { IMAGE_LOAD_BMP(*this, WID, HEI); }
+void IMAGETYPE::LOAD_BMP_SET(std::int32_t TILE_WID, std::int32_t TILE_HEI) {
+    IMAGE_LOAD_BMP_SET(*this, TILE_WID, TILE_HEI);
+}
+void IMAGETYPE::LOAD_BMP_SETL() { IMAGE_LOAD_BMP_SETL(*this); }
+void IMAGETYPE::DESTROY() { IMAGE_DESTROY(*this); }
+
+const std::uint8_t* IMAGETYPE::IMAGE(std::uint32_t n) const {
+    if (n >= P_DATAINDEX.size()) return nullptr;
+    return reinterpret_cast<const std::uint8_t*>(P_DATA.data() + P_DATAINDEX[n]);
+}
+
+// ---- image files --------------------------------------------------------------------------
+
+// The operations are the methods; the store holds no data of its own to set up.
+void IMAGE_INIT(IMAGETYPE&) {}
+
+void IMAGE_LOAD(IMAGETYPE& IMAGE) {
+    const std::string& file = IMAGE.M_FILENAME;
+    IMAGE.P_DATAINDEX.clear();  // a failed load leaves no index into a changed block
+    const std::optional<std::uint64_t> size = platform::file_size(file);
+    if (!size) throw DataError(file, "cannot be opened");
+    if (*size < PUT_HEADER_BYTES)
+        throw DataError(file, "is " + std::to_string(*size) + " bytes, shorter than the 7-byte header of an image file");
+    std::uint8_t header[PUT_HEADER_BYTES];
+    if (platform::read_bytes(file, 0, header, sizeof header) != sizeof header)
+        throw DataError(file, "cannot be read");
+    if (header[0] != 0xFD) throw DataError(file, "does not start with 0xFD, so it is not an image file");
+    const std::uint64_t length = header[5] | static_cast<std::uint64_t>(header[6]) << 8;
+    const std::uint64_t data_bytes = *size - PUT_HEADER_BYTES;
+    if (length != data_bytes)
+        throw DataError(file, "its length field says " + std::to_string(length) + " bytes of images follow the header, but " +
+                                  std::to_string(data_bytes) + " do");
+
+    // The length field is 16 bits wide, so this block is at most 32767 words.
+    IMAGE.M_SIZE = static_cast<std::uint32_t>(data_bytes / 2);
+    IMAGE.P_DATA.assign(IMAGE.M_SIZE, 0);
+    const std::size_t want = static_cast<std::size_t>(IMAGE.M_SIZE) * 2;
+    if (platform::read_bytes(file, PUT_HEADER_BYTES, IMAGE.P_DATA.data(), want) != want)
+        throw DataError(file, "cannot be read");
+    IMAGE_INDEX(IMAGE);
+}
+
+void IMAGE_INDEX(IMAGETYPE& IMAGE) {
+    std::array<std::uint32_t, MAX_IMAGES> scratch;
+    std::uint32_t count = 0;
+    // Never walk past the block actually held, whatever M_SIZE says.
+    const std::uint64_t size = std::min<std::uint64_t>(IMAGE.M_SIZE, IMAGE.P_DATA.size());
+    std::uint64_t offset = 0;
+    while (offset + 2 <= size) {
+        const std::uint64_t w = IMAGE.P_DATA[offset] / 8;
+        const std::uint64_t h = IMAGE.P_DATA[offset + 1];
+        const std::uint64_t words = (w * h + 5) / 2;  // header and pixels, rounded up to a word
+        if (offset + words > size) break;             // an incomplete image ends the walk
+        if (count == MAX_IMAGES)
+            throw DataError(IMAGE.M_FILENAME, "holds more than " + std::to_string(MAX_IMAGES) + " images");
+        scratch[count++] = static_cast<std::uint32_t>(offset);
+        offset += words;
+    }
+    IMAGE.P_DATAINDEX.assign(scratch.begin(), scratch.begin() + count);
+    IMAGE.M_MAXINDEX = count - 1;  // all bits set when the store holds none
+}
+
+void IMAGE_DESTROY(IMAGETYPE& IMAGE) {
+    std::vector<std::uint16_t>().swap(IMAGE.P_DATA);
+    std::vector<std::uint32_t>().swap(IMAGE.P_DATAINDEX);
+}
+
+// ---- bitmaps ------------------------------------------------------------------------------
+
+void IMAGE_LOAD_BMP(IMAGETYPE& IMAGE, std::int32_t WID, std::int32_t HEI) {
+    const std::string& file = IMAGE.M_FILENAME;
+    IMAGE.P_DATAINDEX.clear();
+    const platform::BmpInfo info = platform::bmp_probe(file);
+    if (info.width != WID || info.height != HEI)
+        throw DataError(file, "is " + size_text(info.width, info.height) + " pixels, expected " + size_text(WID, HEI));
+    const std::uint32_t words = checked_words(file, image_words(WID, HEI));
+
+    WorkingImage bitmap(platform::create_image(WID, HEI));
+    if (!bitmap) no_memory("error allocating memory to hold BMP in image_load_BMP");
+    platform::load_bmp(file, bitmap.get());
+
+    IMAGE.M_SIZE = words;
+    IMAGE.P_DATA.assign(words, 0);
+    std::memcpy(IMAGE.P_DATA.data(), bitmap.get(), platform::image_bytes(WID, HEI));
+    IMAGE_INDEX(IMAGE);
+}
+
+void IMAGE_LOAD_BMP_SET(IMAGETYPE& IMAGE, std::int32_t TILE_WID, std::int32_t TILE_HEI) {
+    // The probe also handles bitmaps stored top-down, whose height field is negative.
+    const platform::BmpInfo info = platform::bmp_probe(IMAGE.M_FILENAME);
+    IMAGE_LOAD_BMP(IMAGE, info.width, info.height);
+    IMAGE_INDEX_BMP(IMAGE, TILE_WID, TILE_HEI, info.width, info.height);
+}
+
+void IMAGE_INDEX_BMP(IMAGETYPE& IMAGE, std::int32_t TILE_WID, std::int32_t TILE_HEI, std::int32_t BMP_WID,
+                     std::int32_t BMP_HEI) {
+    const std::string& file = IMAGE.M_FILENAME;
+    if (TILE_WID <= 0 || TILE_HEI <= 0)
+        throw DataError(file, "cannot be cut into tiles of " + size_text(TILE_WID, TILE_HEI) + " pixels");
+    const std::uint8_t* whole = IMAGE.IMAGE(0);
+    if (!whole || platform::image_width(whole) != BMP_WID || platform::image_height(whole) != BMP_HEI)
+        throw DataError(file, "the tile cut needs the whole " + size_text(BMP_WID, BMP_HEI) + " bitmap loaded first");
+
+    // A strip at the right or bottom edge narrower than a tile is left out.
+    const std::int32_t cols = BMP_WID / TILE_WID;
+    const std::int32_t rows = BMP_HEI / TILE_HEI;
+    const std::uint64_t numtiles = static_cast<std::uint64_t>(cols) * static_cast<std::uint64_t>(rows);
+    const std::uint64_t size = image_words(TILE_WID, TILE_HEI);
+    const std::uint32_t total = checked_words(file, size * numtiles);
+
+    WorkingImage buffer(platform::create_image(BMP_WID, BMP_HEI));
+    if (!buffer) no_memory("error allocating memory to hold BMP in image_index_BMP");
+    platform::put_image(buffer.get(), 0, 0, whole, platform::Put::Opaque);
+
+    IMAGE.M_SIZE = total;
+    IMAGE.P_DATAINDEX.clear();
+    IMAGE.P_DATA.assign(total, 0);  // `whole` is gone from here on
+    std::vector<std::uint32_t> index(numtiles);
+    std::uint64_t i = 0;
+    for (std::int32_t y = 0; y < rows; ++y) {
+        for (std::int32_t x = 0; x < cols; ++x) {
+            const int x1 = x * TILE_WID, y1 = y * TILE_HEI;
+            platform::capture_image(buffer.get(), x1, y1, x1 + TILE_WID - 1, y1 + TILE_HEI - 1,
+                                    word_address(IMAGE.P_DATA, i * size));
+            index[i] = static_cast<std::uint32_t>(i * size);
+            ++i;
+        }
+    }
+    IMAGE.P_DATAINDEX = std::move(index);
+    IMAGE.M_MAXINDEX = static_cast<std::uint32_t>(numtiles) - 1;
+}
+
+namespace {
+
+std::int32_t read_int(platform::TextReader& reader, const std::string& file, const std::string& what) {
+    std::int32_t value = 0;
+    switch (reader.next_int(value)) {
+    case platform::TextReader::Status::Ok: return value;
+    case platform::TextReader::Status::End: throw DataError(file, "ends before " + what);
+    case platform::TextReader::Status::Bad: break;
+    }
+    throw DataError(file, "line " + std::to_string(reader.line()) + ": " + what + " is not a whole number");
+}
+
+struct StripRecord {
+    std::int32_t start, wid, hei, offset;
+};
+
+} // namespace
+
+void IMAGE_LOAD_BMP_SETL(IMAGETYPE& IMAGE) {
+    const std::string& file = IMAGE.M_FILENAME;
+    IMAGE.P_DATAINDEX.clear();
+    const platform::BmpInfo info = platform::bmp_probe(file);
+    WorkingImage buffer(platform::create_image(info.width, info.height));
+    if (!buffer) no_memory("error allocating memory to hold BMP in image_load_BMP_setl");
+    platform::load_bmp(file, buffer.get());
+
+    const std::string desc = description_name(file);
+    platform::TextReader reader;
+    if (!reader.open(desc)) throw DataError(desc, "cannot be opened");
+    const std::int32_t max_element = read_int(reader, desc, "the block size");
+    const std::int32_t max_index = read_int(reader, desc, "the number of the last image");
+    if (max_element < 0) throw DataError(desc, "the block size " + std::to_string(max_element) + " is negative");
+    if (max_index < -1) throw DataError(desc, "the number of the last image " + std::to_string(max_index) + " is below -1");
+
+    // Every record is read and checked before anything is allocated from the file's numbers;
+    // a record list that ends early is refused by the reads.
+    std::vector<StripRecord> records;
+    for (std::int64_t i = 0; i <= max_index; ++i) {
+        const std::string rec = "record " + std::to_string(i);
+        std::string name;
+        if (reader.next_name(name) != platform::TextReader::Status::Ok)
+            throw DataError(desc, "ends before " + rec + " of " + std::to_string(max_index + 1));
+        read_int(reader, desc, rec + "'s number");
+        StripRecord r{};
+        r.start = read_int(reader, desc, rec + "'s left edge");
+        r.wid = read_int(reader, desc, rec + "'s width");
+        r.hei = read_int(reader, desc, rec + "'s height");
+        r.offset = read_int(reader, desc, rec + "'s offset");
+        const std::string where = rec + " (\"" + name + "\")";
+        if (r.wid <= 0 || r.hei <= 0)
+            throw DataError(desc, where + ": size " + size_text(r.wid, r.hei) + " is not positive");
+        if (r.start < 0 || static_cast<std::int64_t>(r.start) + r.wid > info.width || r.hei > info.height)
+            throw DataError(desc, where + ": columns " + std::to_string(r.start) + " to " +
+                                      std::to_string(static_cast<std::int64_t>(r.start) + r.wid - 1) + ", rows 0 to " +
+                                      std::to_string(r.hei - 1) + " fall outside the " +
+                                      size_text(info.width, info.height) + " bitmap");
+        const std::uint64_t end = static_cast<std::uint64_t>(r.offset) * 2 + platform::image_bytes(r.wid, r.hei);
+        if (r.offset < 0 || end > static_cast<std::uint64_t>(max_element))
+            throw DataError(desc, where + ": a " + size_text(r.wid, r.hei) + " image at word " +
+                                      std::to_string(r.offset) + " does not fit the block of " +
+                                      std::to_string(max_element) + " bytes");
+        records.push_back(r);
+    }
+    reader.close();
+
+    // The block is max_element bytes, rounded up to whole words; M_SIZE is left as it was.
+    IMAGE.P_DATA.assign((static_cast<std::size_t>(max_element) + 1) / 2, 0);
+    std::vector<std::uint32_t> index(records.size(), 0);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const StripRecord& r = records[i];
+        platform::capture_image(buffer.get(), r.start, 0, r.start + r.wid - 1, r.hei - 1,
+                                word_address(IMAGE.P_DATA, static_cast<std::uint64_t>(r.offset)));
+        index[i] = static_cast<std::uint32_t>(r.offset);
+    }
+    IMAGE.P_DATAINDEX = std::move(index);
+    IMAGE.M_MAXINDEX = static_cast<std::uint32_t>(max_index);
+}

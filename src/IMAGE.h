@@ -3,11 +3,23 @@
 // Reads files through platform/; draws nothing. Everything it allocates is released by DESTROY.
 #pragma once
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+// The lack of memory for a bitmap's image ends the program. By the time this is thrown the
+// message has been shown with print_line and a key press awaited; the program's entry
+// catches it (before platform::DataError) and exits with code 1 without printing it again.
+struct IMAGE_FATAL : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Bad data files (missing, truncated, malformed, a bitmap of the wrong size, description
+// records outside the bitmap or the block) are refused with platform::DataError, whose
+// what() names the file and the fault in one line.
+
 // Loads the 256-entry palette file and sets the screen palette from it. A missing or short
-// file leaves the unread entries black.
+// file leaves the unread entries black (every byte beyond the file's end reads as 0).
 void INIT_PALETTE_DATA(const std::string& FILENAME);
 
 class IMAGETYPE {
@@ -15,12 +27,15 @@ public:
     std::uint32_t M_SIZE = 0;      // image data size in 16-bit words
     std::uint32_t M_PITCH = 0;     // unused, 0
     std::uint32_t M_MAXINDEX = 0;  // number of the last image; all bits set when empty
+    // (a zero-filled store reads 0 here and holds no image: COUNT() is the count to trust)
     std::string M_FILENAME;        // set by the owner before a load
     std::vector<std::uint16_t> P_DATA;       // image buffers end to end, each on a word boundary
     std::vector<std::uint32_t> P_DATAINDEX;  // word offset of each image in P_DATA
 
     void INIT();
     void LOAD();                                        // image file ".put"
+    // The bitmap must be exactly WID x HEI. Images of odd pixel count get their last word
+    // rounded up, here and in the tile cut, so every image fits its space.
     void LOAD_BMP(std::int32_t WID, std::int32_t HEI);  // a whole bitmap as image 0
     void LOAD_BMP_SET(std::int32_t TILE_WID, std::int32_t TILE_HEI);  // bitmap cut into tiles
     void LOAD_BMP_SETL();                               // strip with a description file

@@ -1,1 +1,164 @@
-// (being written)
+// SCREEN -- the page pointers and the Scale2x presentation of the page.
+#include "src/SCREEN.h"
+
+#include "platform/system.h"
+
+#if defined(__x86_64__) || defined(_M_X64)
+#include <immintrin.h>
+#define KESTREL_X86 1
+#endif
+
+std::uint8_t* SCREEN_BUFFER = nullptr;
+std::uint8_t* SCREEN_BUFFER_PTR = nullptr;
+
+namespace {
+
+constexpr int SCREEN_ROW = PAGE_W * 2;  // bytes of one doubled row
+
+// Rows of the source run: the row above / below, or the row itself at the page's top and
+// bottom edge, where a missing neighbour counts as equal to the pixel.
+inline const std::uint8_t* row_above(const std::uint8_t* row, int y) { return y > 0 ? row - PAGE_W : row; }
+inline const std::uint8_t* row_below(const std::uint8_t* row, int y) { return y < PAGE_H - 1 ? row + PAGE_W : row; }
+
+} // namespace
+
+void SCALE_2X_REFERENCE(const std::uint8_t* page, std::uint8_t* screen, int pitch) {
+    if (pitch < SCREEN_ROW) return;
+    const std::uint8_t* pixels = page + 4;
+    for (int y = 0; y < PAGE_H; ++y) {
+        const std::uint8_t* row = pixels + y * PAGE_W;
+        const std::uint8_t* above = row_above(row, y);
+        const std::uint8_t* below = row_below(row, y);
+        std::uint8_t* top = screen + static_cast<std::ptrdiff_t>(2 * y) * pitch;
+        std::uint8_t* bottom = top + pitch;
+        for (int x = 0; x < PAGE_W; ++x) {
+            const std::uint8_t E = row[x];
+            const std::uint8_t B = above[x];
+            const std::uint8_t H = below[x];
+            const std::uint8_t D = row[x - 1];  // the run of bytes goes on across row ends
+            const std::uint8_t F = row[x + 1];
+            std::uint8_t tl = E, tr = E, bl = E, br = E;
+            if (B != H && D != F) {
+                if (D == B) tl = D;
+                if (B == F) tr = F;
+                if (D == H) bl = D;
+                if (H == F) br = F;
+            }
+            top[2 * x] = tl;
+            top[2 * x + 1] = tr;
+            bottom[2 * x] = bl;
+            bottom[2 * x + 1] = br;
+        }
+    }
+}
+
+#ifdef KESTREL_X86
+
+// Sixteen pixels at a time. The rule, written as masks: a corner takes its neighbour where
+// the two neighbours it looks at agree and the pair across (B/H, D/F) does not.
+void SCALE_2X_PAGE_SSE2(const std::uint8_t* page, std::uint8_t* screen, int pitch) {
+    if (pitch < SCREEN_ROW) return;
+    const std::uint8_t* pixels = page + 4;
+    for (int y = 0; y < PAGE_H; ++y) {
+        const std::uint8_t* row = pixels + y * PAGE_W;
+        const std::uint8_t* above = row_above(row, y);
+        const std::uint8_t* below = row_below(row, y);
+        std::uint8_t* top = screen + static_cast<std::ptrdiff_t>(2 * y) * pitch;
+        std::uint8_t* bottom = top + pitch;
+        for (int x = 0; x < PAGE_W; x += 16) {
+            const __m128i E = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+            const __m128i D = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x - 1));
+            const __m128i F = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x + 1));
+            const __m128i B = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + x));
+            const __m128i H = _mm_loadu_si128(reinterpret_cast<const __m128i*>(below + x));
+            const __m128i keep = _mm_or_si128(_mm_cmpeq_epi8(B, H), _mm_cmpeq_epi8(D, F));
+            const __m128i dE = _mm_xor_si128(D, E);
+            const __m128i fE = _mm_xor_si128(F, E);
+            const __m128i tl = _mm_xor_si128(E, _mm_and_si128(_mm_andnot_si128(keep, _mm_cmpeq_epi8(D, B)), dE));
+            const __m128i tr = _mm_xor_si128(E, _mm_and_si128(_mm_andnot_si128(keep, _mm_cmpeq_epi8(B, F)), fE));
+            const __m128i bl = _mm_xor_si128(E, _mm_and_si128(_mm_andnot_si128(keep, _mm_cmpeq_epi8(D, H)), dE));
+            const __m128i br = _mm_xor_si128(E, _mm_and_si128(_mm_andnot_si128(keep, _mm_cmpeq_epi8(H, F)), fE));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(top + 2 * x), _mm_unpacklo_epi8(tl, tr));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(top + 2 * x + 16), _mm_unpackhi_epi8(tl, tr));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(bottom + 2 * x), _mm_unpacklo_epi8(bl, br));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(bottom + 2 * x + 16), _mm_unpackhi_epi8(bl, br));
+        }
+    }
+}
+
+// Thirty-two pixels at a time, the same masks. The byte interleave works within each
+// 128-bit lane, so the two halves of each output pair are put back in order before storing.
+__attribute__((target("avx2"))) void SCALE_2X_PAGE_AVX2(const std::uint8_t* page, std::uint8_t* screen, int pitch) {
+    if (pitch < SCREEN_ROW) return;
+    const std::uint8_t* pixels = page + 4;
+    for (int y = 0; y < PAGE_H; ++y) {
+        const std::uint8_t* row = pixels + y * PAGE_W;
+        const std::uint8_t* above = row_above(row, y);
+        const std::uint8_t* below = row_below(row, y);
+        std::uint8_t* top = screen + static_cast<std::ptrdiff_t>(2 * y) * pitch;
+        std::uint8_t* bottom = top + pitch;
+        for (int x = 0; x < PAGE_W; x += 32) {
+            const __m256i E = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x));
+            const __m256i D = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x - 1));
+            const __m256i F = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x + 1));
+            const __m256i B = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(above + x));
+            const __m256i H = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(below + x));
+            const __m256i keep = _mm256_or_si256(_mm256_cmpeq_epi8(B, H), _mm256_cmpeq_epi8(D, F));
+            const __m256i tl = _mm256_blendv_epi8(E, D, _mm256_andnot_si256(keep, _mm256_cmpeq_epi8(D, B)));
+            const __m256i tr = _mm256_blendv_epi8(E, F, _mm256_andnot_si256(keep, _mm256_cmpeq_epi8(B, F)));
+            const __m256i bl = _mm256_blendv_epi8(E, D, _mm256_andnot_si256(keep, _mm256_cmpeq_epi8(D, H)));
+            const __m256i br = _mm256_blendv_epi8(E, F, _mm256_andnot_si256(keep, _mm256_cmpeq_epi8(H, F)));
+            const __m256i t_lo = _mm256_unpacklo_epi8(tl, tr);  // pixels 0-7 | 16-23
+            const __m256i t_hi = _mm256_unpackhi_epi8(tl, tr);  // pixels 8-15 | 24-31
+            const __m256i b_lo = _mm256_unpacklo_epi8(bl, br);
+            const __m256i b_hi = _mm256_unpackhi_epi8(bl, br);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(top + 2 * x), _mm256_permute2x128_si256(t_lo, t_hi, 0x20));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(top + 2 * x + 32), _mm256_permute2x128_si256(t_lo, t_hi, 0x31));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(bottom + 2 * x), _mm256_permute2x128_si256(b_lo, b_hi, 0x20));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(bottom + 2 * x + 32), _mm256_permute2x128_si256(b_lo, b_hi, 0x31));
+        }
+    }
+}
+
+bool SCALE_2X_AVX2_SUPPORTED() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
+#else  // not x86-64: the plain rule serves for every form
+
+void SCALE_2X_PAGE_SSE2(const std::uint8_t* page, std::uint8_t* screen, int pitch) {
+    SCALE_2X_REFERENCE(page, screen, pitch);
+}
+void SCALE_2X_PAGE_AVX2(const std::uint8_t* page, std::uint8_t* screen, int pitch) {
+    SCALE_2X_REFERENCE(page, screen, pitch);
+}
+bool SCALE_2X_AVX2_SUPPORTED() { return false; }
+
+#endif
+
+void SCALE_2X_PAGE(const std::uint8_t* page, std::uint8_t* screen, int pitch) {
+    using Form = void (*)(const std::uint8_t*, std::uint8_t*, int);
+    static const Form form = SCALE_2X_AVX2_SUPPORTED() ? SCALE_2X_PAGE_AVX2 : SCALE_2X_PAGE_SSE2;
+    form(page, screen, pitch);
+}
+
+void SCALE_2X(std::uint8_t*& IMAGE) {
+    platform::System& system = platform::sys();
+    std::uint8_t* screen = system.lock_screen();
+    if (screen && IMAGE) SCALE_2X_PAGE(IMAGE, screen, system.pitch());
+    system.unlock_screen();
+}
+
+// ---- the status area's energy bar ------------------------------------------------------
+#include "platform/image.h"
+#include "src/SHIP.h"
+
+void SHIP_DRAW_ENERGY(SHIPTYPE& SHIP) {
+    if (SCREEN_BUFFER == nullptr) return;
+    platform::fill_box(SCREEN_BUFFER, 0, 200, PAGE_W - 1, PAGE_H - 1, 2);
+    // 128 is full energy and a full bar 121 pixels wide. The right edge is a float corner,
+    // rounded halves away from zero; below 0 the box runs leftward and clips to column 0.
+    const float ENERGY = static_cast<float>(static_cast<double>(SHIP.M_ENERGY) / 128.0);
+    platform::fill_box(SCREEN_BUFFER, 0.0f, 230.0f, static_cast<float>(120.0 * ENERGY), 239.0f, 14);
+}

@@ -1,2 +1,58 @@
+// main -- the game's entry routine as a record the programs drive: start-up and asset
+// loading in their fixed order, the object map's random placement, one frame of the loop,
+// and the end. Owns the page and the game's records for the whole run; reaches the machine
+// only through platform/ (the program installs a backend before MAIN_RUN).
 #pragma once
-// (being written)
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "FONT.h"
+#include "LEVEL.h"
+#include "SCREEN.h"
+#include "SHIP.h"
+
+// Prefix of the data file names: empty, so files come from the current folder.
+extern std::string PATH;
+
+class GAMETYPE {
+public:
+    alignas(16) std::array<std::uint8_t, PAGE_BYTES> MYPAGE{};
+    FONTTYPE FONT;
+    LEVELTYPE LEVEL;
+    SHIPTYPE SHIP;
+    std::int32_t SCORE = 0;
+    std::int32_t FRAMES = 0;  // frames counted since the frame-rate window began
+    std::int32_t FPS = 0;     // last measured frame rate, shown on screen
+    std::int32_t T = 0;       // whole seconds elapsed in the current window
+    std::int32_t STIME = 0;   // start of the current window, whole seconds of the timer
+    float TIME_START = 0.0f;  // timer when the previous frame's wait ended; kept 32-bit
+};
+
+// Start-up: seeds the random source, creates the page, loads font, level, maps, palette and
+// ship, fills the object map and sets the counters. Throws platform::DataError (or IMAGE_FATAL)
+// for a data file that cannot be used.
+void MAIN_START(GAMETYPE& GAME, std::uint32_t SEED);
+// Fills LEVEL.P_OBJ_MAP with the run's random enemy placement (draws from the random source).
+void MAIN_GENERATE_OBJECT_MAP(LEVELTYPE& LEVEL);
+// One pass of the loop, up to and including the 1 ms pause after the page is shown.
+void MAIN_FRAME(GAMETYPE& GAME);
+// The loop's last step: whether Escape is held.
+bool MAIN_ESCAPE();
+// Destroys every record, in the game's order.
+void MAIN_END(GAMETYPE& GAME);
+
+// Lets the headless runner look in at each frame (keys before it, state and frames after).
+class FRAME_OBSERVER {
+public:
+    virtual ~FRAME_OBSERVER() = default;
+    virtual void FRAME_BEGIN(long frame) { (void)frame; }
+    // Called after the page has been shown and before Escape is read.
+    virtual void FRAME_END(long frame, const GAMETYPE& game) { (void)frame; (void)game; }
+};
+
+// The whole program on the installed backend: start-up, the loop until Escape, the end.
+// SEED: the random seed; when empty, the wall clock's whole seconds. Returns the exit code:
+// 0 after a normal end, 1 (with one line on stderr) when a data file cannot be used.
+int MAIN_RUN(std::optional<std::uint32_t> SEED, FRAME_OBSERVER* OBSERVER, const char* PROGRAM);

@@ -1,1 +1,143 @@
-// (being written)
+// The entry routine's own rules: the random object map, the counters of the frame loop and
+// the ship's return.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <set>
+
+#include "platform/headless.h"
+#include "platform/random.h"
+#include "src/main.h"
+
+namespace {
+
+// A level record with just the object map's shape, as start-up leaves it before the map is made.
+struct ObjectMap {
+    explicit ObjectMap(int width, std::uint32_t seed) {
+        level.M_BAS_MAX_X = width;
+        level.M_BAS_MAX_Y = 10;
+        level.P_OBJ_MAP.assign(static_cast<std::size_t>(width) * 10 + 2, 0);
+        platform::random_seed(seed);
+        MAIN_GENERATE_OBJECT_MAP(level);
+    }
+    int at(int x, int y) const { return level.P_OBJ_MAP[static_cast<std::size_t>(y) * level.M_BAS_MAX_X + x]; }
+    LEVELTYPE level;
+};
+
+bool is_main(int code) { return code >= 1024; }
+
+} // namespace
+
+TEST(ObjectMap, PlacesEnemiesOnlyWhereTheRulesAllow) {
+    for (std::uint32_t seed : {1u, 2u, 77u, 4096u}) {
+        const ObjectMap map(400, seed);
+        int small = 0, plain_cells = 0;
+        for (int y = 0; y < 10; ++y) {
+            for (int x = 0; x < 400; ++x) {
+                const int c = map.at(x, y);
+                if (is_main(c)) {
+                    // Main enemies: rows 3 to 5 only, in the columns of their kind.
+                    EXPECT_TRUE(y >= 3 && y <= 5) << x << "," << y;
+                    if (c == 1024) EXPECT_EQ(x % 16, 0);
+                    else if (c == 1025) EXPECT_EQ(x % 8, 0);
+                    else if (c == 1026) EXPECT_EQ(x % 25, 0);
+                    else if (c == 1028) EXPECT_TRUE(x % 50 == 0 && y == 5);
+                    else ADD_FAILURE() << "unknown code " << c;
+                    continue;
+                }
+                EXPECT_TRUE(c >= 0 && c <= 4) << c;
+                if (x % 32 == 0) {
+                    EXPECT_EQ(c, 4) << "kamikaze column " << x << " row " << y;
+                } else {
+                    ++plain_cells;
+                    small += c != 0;
+                }
+            }
+        }
+        // One cell in fifteen, give or take chance.
+        EXPECT_NEAR(static_cast<double>(small) / plain_cells, 1.0 / 15, 0.02) << "seed " << seed;
+    }
+}
+
+TEST(ObjectMap, ColumnZeroTakesEveryMainKindInOrder) {
+    for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+        const ObjectMap map(64, seed);
+        // 1028 always lands in row 5; only the later 1026 or 1025 can replace it there.
+        const int row5 = map.at(0, 5);
+        EXPECT_TRUE(row5 == 1028 || row5 == 1026 || row5 == 1025) << row5;
+        // Row 6 is written again after the row-5 pass: whatever landed there is gone.
+        EXPECT_EQ(map.at(0, 6), 4);
+        for (int y : {0, 1, 2, 7, 8, 9}) EXPECT_EQ(map.at(0, y), 4);
+    }
+}
+
+TEST(ObjectMap, DependsOnTheSeedOnly) {
+    const ObjectMap a(200, 99), b(200, 99), c(200, 100);
+    EXPECT_EQ(a.level.P_OBJ_MAP, b.level.P_OBJ_MAP);
+    EXPECT_NE(a.level.P_OBJ_MAP, c.level.P_OBJ_MAP);
+}
+
+// The frame loop on the real data, driven by hand.
+class FrameLoop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::set_system(&sys);
+        here = std::filesystem::current_path();
+        std::filesystem::current_path(std::filesystem::path(KESTREL_BINARY_DIR) / "data");
+        game = std::make_unique<GAMETYPE>();
+        MAIN_START(*game, 42);
+    }
+    void TearDown() override {
+        MAIN_END(*game);
+        std::filesystem::current_path(here);
+        platform::set_system(nullptr);
+    }
+    platform::HeadlessSystem sys;
+    std::filesystem::path here;
+    std::unique_ptr<GAMETYPE> game;
+};
+
+TEST_F(FrameLoop, ScoreRisesOncePerFrameAndStopsAtItsCeiling) {
+    for (int i = 0; i < 3; ++i) MAIN_FRAME(*game);
+    EXPECT_EQ(game->SCORE, 3);
+    game->SCORE = 999999998;
+    MAIN_FRAME(*game);
+    EXPECT_EQ(game->SCORE, 999999999);
+    MAIN_FRAME(*game);
+    EXPECT_EQ(game->SCORE, 999999999);
+    EXPECT_EQ(sys.presented(), 5);  // every frame is shown
+}
+
+TEST_F(FrameLoop, ADestroyedShipReentersInTheSameFrame) {
+    for (int i = 0; i < 130; ++i) MAIN_FRAME(*game);
+    SHIPTYPE& ship = game->SHIP;
+    ship.M_ENERGY = 3;
+    ship.M_COUNTER = 0;
+    ship.M_ACTIVE = 0;
+    MAIN_FRAME(*game);
+    EXPECT_EQ(ship.M_ACTIVE, -1);
+    EXPECT_EQ(ship.M_X, -30.0f);
+    EXPECT_EQ(ship.M_Y, 85.0f);
+    EXPECT_EQ(ship.M_ENERGY, 128);
+    EXPECT_EQ(ship.M_COUNTER, 180);
+    EXPECT_EQ(ship.M_CONTROL_MODE, 1);
+    EXPECT_EQ(ship.M_DRAW_MODE, 4);
+}
+
+TEST_F(FrameLoop, StatusAreaShowsItsBackgroundAndTexts) {
+    MAIN_FRAME(*game);
+    const std::uint8_t* page = game->MYPAGE.data() + 4;
+    std::set<int> colours;
+    int background = 0;
+    for (int y = 200; y < 240; ++y)
+        for (int x = 0; x < 320; ++x) {
+            colours.insert(page[y * 320 + x]);
+            background += page[y * 320 + x] == 2;
+        }
+    EXPECT_GT(background, 320 * 40 / 2);
+    EXPECT_GE(colours.size(), 3u);  // background, energy bar, glyphs
+    EXPECT_FALSE(MAIN_ESCAPE());
+    sys.hold_keys(std::bitset<platform::KEY_COUNT>().set(platform::KEY_ESCAPE));
+    EXPECT_TRUE(MAIN_ESCAPE());
+}

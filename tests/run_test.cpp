@@ -1,1 +1,234 @@
-// (being written)
+// The headless runner as users and reviewers run it: exit codes, determinism, and what the
+// state says about a whole run.
+#include <gtest/gtest.h>
+
+#include "support/headless_run.h"
+
+using testrun::fs::path;
+namespace fs = testrun::fs;
+
+namespace {
+
+path write_script(const path& dir, const std::string& name, const std::string& text) {
+    const path p = dir / name;
+    std::ofstream(p) << text;
+    return p;
+}
+
+std::string data_arg() { return "--data " + testrun::data_dir().string(); }
+
+} // namespace
+
+TEST(HeadlessRun, SameSeedAndKeysGiveIdenticalStateAndFrames) {
+    const path dir = testrun::temp_folder("determinism");
+    const path keys = write_script(dir, "keys.txt",
+                                   "# fly in, then climb while firing, then dive\n"
+                                   "1 -\n120 up space\n160 right,down space\n230 left\n");
+    std::string first_state, first_png, first_page;
+    for (int run = 0; run < 2; ++run) {
+        const path out = dir / ("run" + std::to_string(run));
+        fs::create_directories(out);
+        const auto r = testrun::headless(data_arg() + " --seed 1234 --frames 300 --keys " + keys.string() +
+                                         " --png " + out.string() + " --png-every 100 --page-png --state " +
+                                         (out / "state.jsonl").string());
+        ASSERT_EQ(r.code, 0) << r.err;
+        const std::string state = testrun::read_file(out / "state.jsonl");
+        const std::string png = testrun::read_file(out / "frame-000300.png");
+        const std::string page = testrun::read_file(out / "page-000300.png");
+        ASSERT_FALSE(png.empty());
+        ASSERT_FALSE(page.empty());
+        EXPECT_TRUE(fs::exists(out / "frame-000100.png"));
+        EXPECT_FALSE(fs::exists(out / "frame-000150.png"));
+        if (run == 0) {
+            first_state = state;
+            first_png = png;
+            first_page = page;
+        } else {
+            EXPECT_EQ(state, first_state);
+            EXPECT_EQ(png, first_png);
+            EXPECT_EQ(page, first_page);
+        }
+    }
+    fs::remove_all(dir);
+}
+
+TEST(HeadlessRun, StateCountsFramesScoreAndFrameRate) {
+    const path dir = testrun::temp_folder("counters");
+    const auto r = testrun::headless(data_arg() + " --seed 1 --frames 400 --state " + (dir / "s.jsonl").string());
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto states = testrun::read_states(dir / "s.jsonl");
+    ASSERT_EQ(states.size(), 400u);
+    for (std::size_t i = 0; i < states.size(); ++i) {
+        EXPECT_EQ(states[i]["frame"], i + 1);
+        EXPECT_EQ(states[i]["score"], i + 1);  // the score counts frames
+    }
+    // The virtual clock gives exactly 60 frames a second; the first window is a short one.
+    EXPECT_EQ(states[150]["fps"], 0);
+    EXPECT_EQ(states[399]["fps"], 60);
+    fs::remove_all(dir);
+}
+
+TEST(HeadlessRun, WrongOptionsExitWithTwo) {
+    for (const char* args : {"--no-such-option", "--frames 0", "--frames ten", "--png-every 0",
+                             "--keys a.txt --random-keys 3"}) {
+        const auto r = testrun::headless(data_arg() + " " + args);
+        EXPECT_EQ(r.code, 2) << args << ": " << r.err;
+    }
+}
+
+TEST(HeadlessRun, BadDataExitsWithOneAndNamesTheFile) {
+    const path dir = testrun::temp_folder("baddata");
+    struct Case {
+        const char* file;
+        const char* damage;  // "remove", "magic" (first byte changed) or "cut" (cut to 60 bytes)
+    };
+    const Case cases[] = {{"shootshp.put", "remove"}, {"kv_font.put", "magic"}, {"lv01_bas.bmp", "magic"},
+                          {"terrain.bmp", "cut"},      {"lv01_bas.map", "remove"}, {"shootcld.put", "cut"}};
+    for (const Case& c : cases) {
+        const path data = dir / "data";
+        fs::remove_all(data);
+        fs::copy(testrun::data_dir(), data);
+        const path victim = data / c.file;
+        const std::string what = c.damage;
+        if (what == "remove") {
+            fs::remove(victim);
+        } else {
+            std::string bytes = testrun::read_file(victim);
+            if (what == "magic") bytes[0] = 'X';
+            else bytes.resize(60);
+            std::ofstream(victim, std::ios::binary | std::ios::trunc) << bytes;
+        }
+        const auto r = testrun::headless("--data " + data.string() + " --frames 5");
+        EXPECT_EQ(r.code, 1) << c.file << " " << c.damage;
+        EXPECT_NE(r.err.find(c.file), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    const auto missing = testrun::headless("--data " + (dir / "nowhere").string() + " --frames 5");
+    EXPECT_EQ(missing.code, 1);
+    fs::remove_all(dir);
+}
+
+TEST(HeadlessRun, MalformedKeyScriptIsRefused) {
+    const path dir = testrun::temp_folder("badkeys");
+    const path keys = write_script(dir, "keys.txt", "1 space\n10 jump\n");
+    const auto r = testrun::headless(data_arg() + " --frames 5 --keys " + keys.string());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("keys.txt"), std::string::npos) << r.err;
+    fs::remove_all(dir);
+}
+
+TEST(HeadlessRun, RandomKeysNeverEndTheRunEarly) {
+    const path dir = testrun::temp_folder("soak");
+    const auto r = testrun::headless(data_arg() + " --seed 9 --frames 600 --random-keys 77 --state " +
+                                     (dir / "s.jsonl").string());
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(testrun::read_states(dir / "s.jsonl").size(), 600u);
+    fs::remove_all(dir);
+}
+
+namespace {
+
+int base_map_width() {
+    std::ifstream in(testrun::data_dir() / "lv01_bas.map");
+    std::string header;
+    std::getline(in, header);
+    int elements = 0, width = 0;
+    std::sscanf(header.c_str(), "%d , %d", &elements, &width);
+    return width;
+}
+
+} // namespace
+
+TEST(HeadlessRun, CameraStopsForGoodAtTheEndOfTheLevel) {
+    const int width = base_map_width();
+    ASSERT_GE(width, 16);
+    const int nmax = width * 20 - 320;
+    const long stop_frame = 2L * nmax;  // half a pixel per frame
+    const path dir = testrun::temp_folder("levelend");
+    const auto r = testrun::headless(data_arg() + " --seed 3 --frames " + std::to_string(stop_frame + 120) +
+                                     " --state " + (dir / "s.jsonl").string());
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto states = testrun::read_states(dir / "s.jsonl");
+    ASSERT_EQ(states.size(), static_cast<std::size_t>(stop_frame + 120));
+    int turns = 0;
+    for (std::size_t i = 1; i < states.size(); ++i) {
+        const auto& was = states[i - 1]["level"];
+        const auto& now = states[i]["level"];
+        if (was["stopped"] != now["stopped"]) {
+            ++turns;
+            EXPECT_EQ(now["stopped"], -1);
+            EXPECT_EQ(states[i]["frame"], stop_frame);
+        }
+        EXPECT_LE(now["camera_x"].get<double>(), nmax);
+    }
+    EXPECT_EQ(turns, 1);
+    const auto& last = states.back()["level"];
+    EXPECT_EQ(last["camera_x"].get<double>(), nmax);
+    EXPECT_EQ(last["bas_tilex"], width - 16);
+    EXPECT_EQ(last["bas_xoffs"], 0);
+    // The foreground comes to rest on a whole tile.
+    EXPECT_EQ(last["for_xoffs"], 0);
+    EXPECT_EQ(states[states.size() - 2]["level"]["for_camx"], last["for_camx"]);
+    fs::remove_all(dir);
+}
+
+TEST(HeadlessRun, ShipFliesInThenKeepsToItsBoxAndFires) {
+    const path dir = testrun::temp_folder("ship");
+    // Fly-in ends after frame 111 (x passes 100). Then: right, left, down, up to each edge,
+    // then fire for 9 frames.
+    const path keys = write_script(dir, "keys.txt",
+                                   "1 -\n112 right\n232 left\n392 down\n462 up\n582 -\n600 space\n609 -\n");
+    const auto r = testrun::headless(data_arg() + " --seed 5 --frames 680 --keys " + keys.string() + " --state " +
+                                     (dir / "s.jsonl").string());
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto s = testrun::read_states(dir / "s.jsonl");
+    auto ship = [&](long frame) { return s[static_cast<std::size_t>(frame - 1)]["ship"]; };
+
+    // Fly-in: one pixel a frame, no keys, no countdown.
+    EXPECT_EQ(ship(1)["x"], -9.0);
+    EXPECT_EQ(ship(111)["x"], 101.0);
+    EXPECT_EQ(ship(111)["control_mode"], 0);
+    EXPECT_EQ(ship(110)["control_mode"], 1);
+    EXPECT_EQ(ship(111)["counter"], 180);
+    EXPECT_EQ(ship(112)["counter"], 179);
+    EXPECT_EQ(ship(112)["x"], 103.0);
+
+    // The four edges of the box.
+    EXPECT_EQ(ship(231)["x"], 291.0);
+    EXPECT_EQ(ship(391)["x"], 1.0);
+    EXPECT_EQ(ship(461)["y"], 184.0);
+    EXPECT_EQ(ship(581)["y"], 0.0);
+    EXPECT_EQ(ship(581)["frame"], 5);  // climbing tilts the body fully up
+    // Invulnerability runs out 180 frames after key control begins.
+    EXPECT_EQ(ship(291)["counter"], 0);
+    EXPECT_EQ(ship(291)["draw_mode"], 0);
+
+    // Options orbit opposite each other.
+    for (long f : {1L, 200L, 680L}) {
+        const auto& o = s[static_cast<std::size_t>(f - 1)]["options"];
+        EXPECT_EQ((o[1]["angle"].get<int>() - o[0]["angle"].get<int>() + 360) % 360, 180);
+    }
+
+    // Firing: the first held frame fires from the ship and both options, then every fourth.
+    auto shots = [&](long frame) { return s[static_cast<std::size_t>(frame - 1)]["shots"]; };
+    EXPECT_TRUE(shots(599).empty());
+    const auto first = shots(600);
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_EQ(first[0]["slot"], 0);
+    EXPECT_EQ(first[0]["image"], 18);
+    EXPECT_EQ(first[1]["slot"], 16);
+    EXPECT_EQ(first[1]["image"], 16);
+    EXPECT_EQ(first[2]["slot"], 32);
+    EXPECT_EQ(first[2]["image"], 17);
+    EXPECT_EQ(first[0]["x"].get<double>(), ship(600)["x"].get<double>() + 15 + 8);
+    EXPECT_EQ(shots(603).size(), 3u);
+    const auto second = shots(604);
+    ASSERT_EQ(second.size(), 6u);
+    EXPECT_EQ(second[1]["slot"], 1);
+    EXPECT_EQ(second[1]["image"], 17);
+    // Space held on frames 600..608: fire events at 600, 604, 608.
+    EXPECT_EQ(shots(608).size(), 9u);
+    // Every shot leaves the page in the end.
+    EXPECT_TRUE(shots(680).empty());
+    fs::remove_all(dir);
+}

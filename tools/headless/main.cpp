@@ -1,1 +1,34 @@
-int main(){return 0;}
+// kestrel-headless: the game without a window, for tests, reviews and bug reports.
+#include <CLI/CLI.hpp>
+
+#include "tools/headless/runner.h"
+
+int main(int argc, char** argv) {
+    CLI::App app{"kestrel-headless: runs the game on the headless backend"};
+    headless::Options o;
+    std::uint32_t seed = 0;
+    long frames = 0;
+    std::uint64_t random_keys = 0;
+    app.add_option("--data", o.data, "folder of the data files")->capture_default_str();
+    auto* seed_opt = app.add_option("--seed", seed, "seed of the random source (default: from the clock)");
+    auto* frames_opt = app.add_option("--frames", frames, "run N frames, then end as if Escape were held")
+                           ->check(CLI::PositiveNumber);
+    auto* keys_opt = app.add_option("--keys", o.keys, "key script: lines 'FRAME KEY...'");
+    auto* random_opt = app.add_option("--random-keys", random_keys, "hold random keys (seeded by N), never Escape")
+                           ->excludes(keys_opt);
+    app.add_option("--png", o.png_dir, "write the 640x480 screen as DIR/frame-NNNNNN.png");
+    app.add_option("--png-every", o.png_every, "write a PNG every K frames")
+        ->check(CLI::PositiveNumber)->capture_default_str();
+    app.add_flag("--page-png", o.page_png, "also write the 320x240 page as DIR/page-NNNNNN.png");
+    app.add_option("--state", o.state_file, "JSON Lines state, one object per frame");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int code = app.exit(e);
+        return code == 0 ? 0 : 2;
+    }
+    if (*seed_opt) o.seed = seed;
+    if (*frames_opt) o.frames = frames;
+    if (*random_opt) o.random_keys = random_keys;
+    return headless::run(o);
+}

@@ -1,1 +1,157 @@
-// (being written)
+#include "tools/headless/runner.h"
+
+#include <bitset>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "platform/files.h"
+#include "platform/headless.h"
+#include "src/main.h"
+#include "tools/common/png_out.h"
+#include "tools/headless/state.h"
+
+namespace headless {
+namespace {
+
+// Held keys that change at random every few frames, for soak runs. Its own generator, so the
+// game's random source sees exactly the draws it would see with scripted keys.
+class RandomKeys {
+public:
+    explicit RandomKeys(std::uint64_t seed) : state_(seed) {}
+    std::bitset<platform::KEY_COUNT> keys_at(long frame) {
+        if (frame >= next_change_) {
+            static constexpr int KEYS[] = {platform::KEY_SPACE, platform::KEY_UP, platform::KEY_DOWN,
+                                           platform::KEY_LEFT, platform::KEY_RIGHT};
+            held_.reset();
+            const std::uint64_t r = next();
+            for (int i = 0; i < 5; ++i)
+                if (r >> (i * 3) & 1) held_.set(static_cast<std::size_t>(KEYS[i]));
+            // Space is held more often than not: firing is what players do.
+            if ((r >> 20) % 4 != 0) held_.set(platform::KEY_SPACE);
+            next_change_ = frame + 1 + static_cast<long>((r >> 32) % 30);
+        }
+        return held_;
+    }
+private:
+    std::uint64_t next() {  // splitmix64
+        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    std::uint64_t state_;
+    std::bitset<platform::KEY_COUNT> held_;
+    long next_change_ = 0;
+};
+
+class Observer : public FRAME_OBSERVER {
+public:
+    Observer(const Options& o, platform::HeadlessSystem& sys, std::FILE* state)
+        : options_(o), sys_(sys), state_(state) {}
+    void set_script(platform::KeyScript s) { script_ = std::move(s); has_script_ = true; }
+    void set_random(std::uint64_t seed) { random_ = std::make_unique<RandomKeys>(seed); }
+
+    void FRAME_BEGIN(long frame) override {
+        std::bitset<platform::KEY_COUNT> keys;
+        if (random_) keys = random_->keys_at(frame);
+        else if (has_script_) keys = script_.keys_at(frame);
+        sys_.hold_keys(keys);
+    }
+
+    void FRAME_END(long frame, const GAMETYPE& game) override {
+        if (state_) {
+            state_line(frame, game, line_);
+            line_ += '\n';
+            if (std::fwrite(line_.data(), 1, line_.size(), state_) != line_.size()) failed_ = "state file: cannot be written";
+        }
+        if (!options_.png_dir.empty() && frame % options_.png_every == 0) write_pngs(frame, game);
+        // The run ends through the game's own path: Escape reads as down after the last frame.
+        if (options_.frames && frame >= *options_.frames) {
+            auto keys = sys_.held_keys();
+            keys.set(platform::KEY_ESCAPE);
+            sys_.hold_keys(keys);
+        }
+    }
+    const std::string& failed() const { return failed_; }
+
+private:
+    void write_pngs(long frame, const GAMETYPE& game) {
+        for (int i = 0; i < 256; ++i) palette_[i] = {sys_.palette()[i].r, sys_.palette()[i].g, sys_.palette()[i].b};
+        char name[32];
+        std::string error;
+        std::snprintf(name, sizeof name, "/frame-%06ld.png", frame);
+        if (!pngout::write_indexed(options_.png_dir + name, platform::SCREEN_W, platform::SCREEN_H,
+                                   sys_.screen().data(), sys_.pitch(), palette_, error))
+            failed_ = error;
+        if (options_.page_png) {
+            std::snprintf(name, sizeof name, "/page-%06ld.png", frame);
+            if (!pngout::write_indexed(options_.png_dir + name, PAGE_W, PAGE_H, game.MYPAGE.data() + 4, PAGE_W,
+                                       palette_, error))
+                failed_ = error;
+        }
+    }
+
+    const Options& options_;
+    platform::HeadlessSystem& sys_;
+    std::FILE* state_;
+    platform::KeyScript script_;
+    bool has_script_ = false;
+    std::unique_ptr<RandomKeys> random_;
+    std::array<pngout::Rgb8, 256> palette_{};
+    std::string line_;
+    std::string failed_;
+};
+
+} // namespace
+
+int run(const Options& options) {
+    platform::HeadlessSystem sys;
+    platform::set_system(&sys);
+
+    std::error_code ec;
+    if (!options.png_dir.empty()) {
+        std::filesystem::create_directories(options.png_dir, ec);
+        if (ec) {
+            std::fprintf(stderr, "kestrel-headless: %s: cannot create the folder\n", options.png_dir.c_str());
+            return 1;
+        }
+    }
+    platform::KeyScript script;
+    if (!options.keys.empty()) {
+        try {
+            script = platform::KeyScript::load(options.keys);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "kestrel-headless: %s\n", e.what());
+            return 1;
+        }
+    }
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> state(nullptr, std::fclose);
+    if (!options.state_file.empty()) {
+        state.reset(std::fopen(options.state_file.c_str(), "wb"));
+        if (!state) {
+            std::fprintf(stderr, "kestrel-headless: %s: cannot be written\n", options.state_file.c_str());
+            return 1;
+        }
+    }
+    // The game reads its files from the current folder, as it does when started for real.
+    const auto here = std::filesystem::current_path();
+    std::filesystem::current_path(options.data, ec);
+    if (ec) {
+        std::fprintf(stderr, "kestrel-headless: %s: no such data folder\n", options.data.c_str());
+        return 1;
+    }
+    Observer observer(options, sys, state.get());
+    if (!options.keys.empty()) observer.set_script(std::move(script));
+    if (options.random_keys) observer.set_random(*options.random_keys);
+    const int code = MAIN_RUN(options.seed, &observer, "kestrel-headless");
+    std::filesystem::current_path(here, ec);
+    platform::set_system(nullptr);
+    if (code == 0 && !observer.failed().empty()) {
+        std::fprintf(stderr, "kestrel-headless: %s\n", observer.failed().c_str());
+        return 1;
+    }
+    return code;
+}
+
+} // namespace headless

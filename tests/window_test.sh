@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# tests/window_test.sh KESTREL DATA_DIR -- the real game in a real (virtual) X window: it maps,
+# shows the status area with its texts in the bottom 80 rows, and ends with exit code 0 when
+# Escape is held. Everything runs inside one xvfb-run call, so the game, xdotool and import
+# share one display and its auth file.
+set -euo pipefail
+
+fail() { echo "window test: FAIL: $*" >&2; exit 1; }
+
+if [[ ${1:-} != --inside ]]; then
+    [[ $# -eq 2 ]] || { echo "usage: $0 KESTREL DATA_DIR" >&2; exit 2; }
+    game=$(realpath "$1") || fail "no game at $1"
+    data=$(realpath "$2") || fail "no data folder at $2"
+    [[ -x $game ]] || fail "$game is not an executable"
+    [[ -f $data/kv.pal ]] || fail "no kv.pal in $data"
+    for tool in xvfb-run xdotool import convert; do
+        command -v "$tool" >/dev/null || fail "$tool is not installed"
+    done
+    exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" --inside "$game" "$data"
+fi
+game=$2 data=$3
+
+work=$(mktemp -d)
+keep=0
+cleanup() {
+    [[ -n ${pid:-} ]] && kill "$pid" 2>/dev/null || true
+    if ((keep)); then echo "window test: screenshot and game log kept in $work" >&2; else rm -rf "$work"; fi
+}
+trap cleanup EXIT
+
+# The status area's background is palette entry 2; the screen shows 6-bit c as c * 255 / 63.
+read -r r g b < <(od -An -tu1 -j8 -N3 "$data/kv.pal")
+status=$(printf '%d,%d,%d' $(((r & 63) * 255 / 63)) $(((g & 63) * 255 / 63)) $(((b & 63) * 255 / 63)))
+
+# In a sanitizer build, the libraries behind a real X window (D-Bus, the GL driver, unloaded
+# before exit) keep allocations that LeakSanitizer reports as the game's; the game's own leaks
+# are caught by the headless tests, which run the same code without them.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+
+cd "$data"
+"$game" 2>"$work/game.log" &
+pid=$!
+
+# Wait for the window to map, as long as the game lives, for 15 s at most.
+wid=
+for _ in $(seq 1 150); do
+    wid=$(xdotool search --onlyvisible --name '^Kestrel$' 2>/dev/null | head -n1) || true
+    [[ -n $wid ]] && break
+    if ! kill -0 "$pid" 2>/dev/null; then
+        wait "$pid" && rc=0 || rc=$?
+        pid= keep=1
+        fail "the game ended with code $rc before its window mapped: $(head -c 300 "$work/game.log")"
+    fi
+    sleep 0.1
+done
+[[ -n $wid ]] || { keep=1; fail "no window titled Kestrel mapped within 15 s"; }
+
+# The first frames follow the mapping closely; allow a few seconds before judging the picture.
+total=$((640 * 80)) have=0 others=0 size=
+for _ in $(seq 1 25); do
+    sleep 0.2
+    import -window "$wid" "$work/shot.png" 2>/dev/null || continue
+    size=$(identify -format '%wx%h' "$work/shot.png")
+    [[ $size == 640x480 ]] || continue
+    # Pixels of the status colour in screen rows 400-479, from lines "COUNT: (R,G,B...) ...".
+    have=$(convert "$work/shot.png" -crop 640x80+0+400 +repage -depth 8 -format %c histogram:info:- |
+        sed -E 's/^ *([0-9]+): *\( *([0-9]+), *([0-9]+), *([0-9]+).*/\1 \2,\3,\4/' |
+        awk -v want="$status" '$2 == want { n += $1 } END { print n + 0 }')
+    others=$((total - have))
+    # Most of the area is the background, and some of it is not: the texts and the energy bar.
+    if ((have * 2 > total && others >= 50)); then break; fi
+done
+[[ $size == 640x480 ]] || { keep=1; fail "the window is ${size:-not capturable}, not 640x480"; }
+if ! ((have * 2 > total)); then
+    keep=1; fail "only $have of $total pixels in rows 400-479 show the status colour rgb($status)"
+fi
+if ! ((others >= 50)); then
+    keep=1; fail "rows 400-479 are all status colour rgb($status): no texts drawn there"
+fi
+
+# The game reads held keys once per frame: a press must last several frames.
+xdotool mousemove --window "$wid" 320 240 2>/dev/null || true
+timeout 3 xdotool windowfocus --sync "$wid" 2>/dev/null || true
+xdotool keydown Escape; sleep 0.1; xdotool keyup Escape
+
+for _ in $(seq 1 50); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+if kill -0 "$pid" 2>/dev/null; then
+    keep=1; fail "the game is still running 5 s after Escape was held"
+fi
+wait "$pid" && rc=0 || rc=$?
+pid=
+if ((rc != 0)); then keep=1; fail "the game ended with exit code $rc: $(head -c 300 "$work/game.log")"; fi
+echo "window test: ok (window mapped, status area rgb($status) with $others other pixels, exit code 0 after Escape)"
