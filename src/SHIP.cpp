@@ -142,7 +142,10 @@ void SHIPTYPE::DRAW() {
         if (S.TFV < -2.0f) S.TFV = -2.0f;
         if (S.TFV > 2.0f) S.TFV = 2.0f;
     }
-    S.TFRAME = 3 + static_cast<std::int32_t>(S.TFV);
+    // The body image follows the tilt rounded down: -0.5 already shows the first dive image
+    // (2) and -1.5 the full dive (1), just as 0.5 still shows level flight and 1.5 the first
+    // climb image.
+    S.TFRAME = 3 + static_cast<std::int32_t>(std::floor(S.TFV));
     M_FRAME = S.TFRAME;
 
     // The flame shows in every mode, also on the frames a blinking body is left out.

@@ -53,8 +53,9 @@ void SPRITE_COLOR(std::int32_t SX1, std::int32_t SY1, std::int32_t SCOL, const s
     const std::uint8_t* src = v.src;
     std::uint8_t* dst = v.dst;
     for (int row = 0; row < v.rows; ++row) {
-        for (int x = 0; x < v.cols; ++x)
-            if (src[x]) dst[x] = colour;
+        // A select rather than a branch, so the compiler turns the row into vector code; a
+        // pixel under a hole is written back with its own value.
+        for (int x = 0; x < v.cols; ++x) dst[x] = src[x] ? colour : dst[x];
         src += v.src_pitch;
         dst += PAGE_W;
     }
@@ -67,9 +68,11 @@ void SPRITE_TRANS(std::int32_t SX1, std::int32_t SY1, const std::uint8_t* IMAGE)
     std::uint8_t* dst = v.dst;
     for (int row = 0; row < v.rows; ++row) {
         for (int x = 0; x < v.cols; ++x) {
-            const unsigned s = src[x];
+            const std::uint8_t s = src[x];
+            const std::uint8_t d = dst[x];
             // The sprite's ramp, with the mean of its shade and the page's (rounded down).
-            if (s) dst[x] = static_cast<std::uint8_t>((s & 0xF0) + (((s & 15) + (dst[x] & 15)) >> 1));
+            const std::uint8_t mixed = static_cast<std::uint8_t>((s & 0xF0) + (((s & 15) + (d & 15)) >> 1));
+            dst[x] = s ? mixed : d;
         }
         src += v.src_pitch;
         dst += PAGE_W;

@@ -324,8 +324,8 @@ TEST_F(ShipTest, TiltMovesHalfAStepEveryFourthFrame) {
     const Phase phases[] = {
         {-1.8f, "3333444444445555" "5555"},  // climb: full tilt at the fourth update
         {0.0f, "4444444433333333"},          // back to level flight, one half step at a time
-        {1.8f, "3333222222221111" "1111"},   // dive, clamped at -2
-        {0.9f, "2222222233333333"},          // truncates to 0: levels out, no dive
+        {1.8f, "2222222211111111" "1111"},   // dive: the tilt rounds down, clamped at -2
+        {0.9f, "1111222222223333"},          // truncates to 0: levels out, no dive
     };
     int call = 0;
     for (const Phase& p : phases) {
@@ -363,6 +363,7 @@ TEST_F(ShipTest, AMissingImageIsSkipped) {
     ship_.S_IMAGE.P_DATAINDEX.resize(7);  // body images, but no jet beyond image 6
     ship_.M_X = 50.0f;
     ship_.M_Y = 50.0f;
+    ship_.M_YV = 0.0f;  // level flight: body image 3
     ship_.M_DRAW_MODE = 0;
     for (int frame = 0; frame < 4; ++frame) ship_.DRAW();
     EXPECT_EQ(px(50, 50), 3);

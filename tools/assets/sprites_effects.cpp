@@ -196,15 +196,15 @@ void build_explosions(const Context& ctx) {
 // A bullet colour: dark rim, body, bright edge of the core and the white-hot centre.
 struct Glow { std::uint8_t rim, body, bright, core; };
 
-const Glow PINK{C(MAGENTA, 2), C(MAGENTA, 10), C(MAGENTA, 14), C(GREY, 15)};
-const Glow EMBER{C(RED, 2), C(RED, 10), C(ORANGE, 13), C(YELLOW, 15)};
-const Glow ICE{C(NAVY, 2), C(CYAN, 9), C(CYAN, 13), C(GREY, 15)};
-const Glow LIME{C(OLIVE, 1), C(GREEN, 10), C(GREEN, 14), C(YELLOW, 15)};
-const Glow VIOLET{C(PURPLE, 1), C(PURPLE, 10), C(PURPLE, 14), C(GREY, 15)};
+const Glow PINK{C(MAGENTA, 2), C(MAGENTA, 11), C(MAGENTA, 14), C(GREY, 15)};
+const Glow EMBER{C(RED, 2), C(RED, 11), C(ORANGE, 13), C(YELLOW, 15)};
+const Glow ICE{C(NAVY, 2), C(CYAN, 10), C(CYAN, 14), C(GREY, 15)};
+const Glow LIME{C(OLIVE, 1), C(GREEN, 11), C(GREEN, 14), C(YELLOW, 15)};
+const Glow VIOLET{C(PURPLE, 1), C(PURPLE, 11), C(PURPLE, 14), C(GREY, 15)};
 
 std::uint8_t glow_at(const Glow& g, double v) {
-    if (v > 0.72) return g.core;
-    if (v > 0.45) return g.bright;
+    if (v > 0.55) return g.core;
+    if (v > 0.22) return g.bright;
     if (v > 0.0) return g.body;
     return 0;
 }
@@ -260,17 +260,17 @@ Picture bead_ring(int size, const Glow& g, int step) {
     return outlined(p, g.rim);
 }
 
-// A diamond-shaped bolt turning 30 degrees per image (its shape repeats every 90).
-Picture spinning_diamond(int size, const Glow& g, double turn) {
+// A round bullet lit from one side, the lit side turning round it: `turn` radians.
+Picture turning_orb(int size, const Glow& g, double turn) {
     Picture p(size, size);
-    const double c = size / 2.0, r = size / 2.0 - 0.8;
+    const double c = size / 2.0, r = size / 2.0 - 1.0;
+    const double hx = c + std::cos(turn) * 1.1, hy = c + std::sin(turn) * 1.1;
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
-            const double dx = x + 0.5 - c, dy = y + 0.5 - c;
-            const double u = dx * std::cos(turn) + dy * std::sin(turn), v = -dx * std::sin(turn) + dy * std::cos(turn);
-            const double d = (std::fabs(u) + std::fabs(v)) / r;
-            if (d > 1.0) continue;
-            p.at(x, y) = glow_at(g, 1.0 - d / 0.9);
+            const double d = std::sqrt((x + 0.5 - c) * (x + 0.5 - c) + (y + 0.5 - c) * (y + 0.5 - c));
+            if (d > r + 0.15) continue;
+            const double e = std::sqrt((x + 0.5 - hx) * (x + 0.5 - hx) + (y + 0.5 - hy) * (y + 0.5 - hy));
+            p.at(x, y) = glow_at(g, std::max(0.01, 1.0 - e / (r * 1.05)));
         }
     return outlined(p, g.rim);
 }
@@ -296,10 +296,10 @@ void build_bullets(const Context& ctx) {
     const double ember[4] = {0.45, 0.62, 0.78, 0.62};
     for (int i = 0; i < 4; ++i) store[4 + i] = pulse_orb(7, EMBER, ember[i]);            // 4-7
     for (int i = 0; i < 4; ++i) store[8 + i] = bead_ring(9, ICE, i);                      // 8-11
-    for (int i = 0; i < 3; ++i) store[12 + i] = spinning_diamond(7, LIME, i * PI / 6.0);  // 12-14
+    const double lime[3] = {0.45, 0.65, 0.85};
+    for (int i = 0; i < 3; ++i) store[12 + i] = pulse_orb(7, LIME, lime[i]);             // 12-14
     store[15] = flash_bullet(7);                                                          // 15, shared
-    const double violet[3] = {0.5, 0.7, 0.85};
-    for (int i = 0; i < 3; ++i) store[16 + i] = pulse_orb(7, VIOLET, violet[i]);          // 16-18
+    for (int i = 0; i < 3; ++i) store[16 + i] = turning_orb(7, VIOLET, i * 2.0 * PI / 3.0 - PI * 0.75);  // 16-18
     write_put(ctx.out / "shootbul.put", number_images(store, Picture(1, 1), 19));
 }
 
