@@ -72,12 +72,14 @@ void SCALE_2X_PAGE_SSE2(const std::uint8_t* page, std::uint8_t* screen, int pitc
             const __m128i B = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + x));
             const __m128i H = _mm_loadu_si128(reinterpret_cast<const __m128i*>(below + x));
             const __m128i keep = _mm_or_si128(_mm_cmpeq_epi8(B, H), _mm_cmpeq_epi8(D, F));
-            const __m128i dE = _mm_xor_si128(D, E);
-            const __m128i fE = _mm_xor_si128(F, E);
-            const __m128i tl = _mm_xor_si128(E, _mm_and_si128(_mm_andnot_si128(keep, _mm_cmpeq_epi8(D, B)), dE));
-            const __m128i tr = _mm_xor_si128(E, _mm_and_si128(_mm_andnot_si128(keep, _mm_cmpeq_epi8(B, F)), fE));
-            const __m128i bl = _mm_xor_si128(E, _mm_and_si128(_mm_andnot_si128(keep, _mm_cmpeq_epi8(D, H)), dE));
-            const __m128i br = _mm_xor_si128(E, _mm_and_si128(_mm_andnot_si128(keep, _mm_cmpeq_epi8(H, F)), fE));
+            // Where B = H or D = F the differences from E are cleared once, so that no
+            // corner can take a neighbour there.
+            const __m128i dE = _mm_andnot_si128(keep, _mm_xor_si128(D, E));
+            const __m128i fE = _mm_andnot_si128(keep, _mm_xor_si128(F, E));
+            const __m128i tl = _mm_xor_si128(E, _mm_and_si128(_mm_cmpeq_epi8(D, B), dE));
+            const __m128i tr = _mm_xor_si128(E, _mm_and_si128(_mm_cmpeq_epi8(B, F), fE));
+            const __m128i bl = _mm_xor_si128(E, _mm_and_si128(_mm_cmpeq_epi8(D, H), dE));
+            const __m128i br = _mm_xor_si128(E, _mm_and_si128(_mm_cmpeq_epi8(H, F), fE));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(top + 2 * x), _mm_unpacklo_epi8(tl, tr));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(top + 2 * x + 16), _mm_unpackhi_epi8(tl, tr));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(bottom + 2 * x), _mm_unpacklo_epi8(bl, br));

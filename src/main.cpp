@@ -165,6 +165,8 @@ int MAIN_RUN(std::optional<std::uint32_t> SEED, FRAME_OBSERVER* OBSERVER, const 
     auto GAME = std::make_unique<GAMETYPE>();
     try {
         MAIN_START(*GAME, SEED ? *SEED : platform::sys().seed_seconds());
+    } catch (const IMAGE_FATAL&) {
+        return 1;  // its message has been shown on the screen already
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: %s\n", PROGRAM, e.what());
         return 1;

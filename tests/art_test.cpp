@@ -130,7 +130,9 @@ TEST(Art, CollisionSilhouetteIsTheSolidCoreOfEveryTilt) {
         // Fair: nothing counts as a hit where the drawn ship shows background.
         for (int y = 0; y < core.h; ++y)
             for (int x = 0; x < core.w; ++x)
-                if (core.at(x, y)) EXPECT_NE(body.at(x, y), 0) << "at " << x << "," << y;
+                if (core.at(x, y)) {
+                    EXPECT_NE(body.at(x, y), 0) << "at " << x << "," << y;
+                }
         // And not a token: the core is most of the hull.
         EXPECT_GE(core.opaque() * 2, body.opaque());
     }

@@ -112,18 +112,20 @@ struct Slope {
     Mat mat = STONE;
 };
 
-// A slope leans on the block below it (a floor) or above it (a ceiling) and takes its material.
+// A slope fills the half of its cell on one side of the diagonal. '/' is either a floor (solid
+// below-right, touching the right and bottom sides) or a ceiling (solid above-left, touching the
+// left and top); '\' likewise (below-left or above-right). The half whose touched sides are
+// blocks wins, and takes their material; the ground beyond the view counts for less.
 Slope resolve_slope(const CharMap& m, int x, int y) {
+    const bool rising = m.at(x, y) == '/';
+    auto score = [](char c) { return c == '@' ? 1 : is_block(c) ? 2 : 0; };
+    const char side_floor = m.at(x + (rising ? 1 : -1), y), side_ceil = m.at(x + (rising ? -1 : 1), y);
     const char below = m.at(x, y + 1), above = m.at(x, y - 1);
+    const int floor_score = score(side_floor) + score(below), ceil_score = score(side_ceil) + score(above);
     Slope s;
-    if (is_block(below) && !is_block(above)) s.floor = true;
-    else if (is_block(above) && !is_block(below)) s.floor = false;
-    else s.floor = y >= ROWS / 2;
-    char support = s.floor ? below : above;
-    if (!is_block(support) || support == '@') {
-        const char l = m.at(x - 1, y), r = m.at(x + 1, y);
-        support = is_block(l) && l != '@' ? l : is_block(r) && r != '@' ? r : '%';
-    }
+    s.floor = floor_score != ceil_score ? floor_score > ceil_score : y >= ROWS / 2;
+    const char a = s.floor ? below : above, b = s.floor ? side_floor : side_ceil;
+    const char support = is_block(a) && a != '@' ? a : is_block(b) && b != '@' ? b : '%';
     s.mat = block_mat(support);
     return s;
 }
@@ -478,43 +480,50 @@ private:
         object_.at(x, y) = 1;
     }
 
-    // Horizontal truss: two chords and a zigzag web, end posts where it stops in the air and
-    // mounting plates where it meets a wall.
+    // Shades of a girder chord or web bar across its thickness, lit side first.
+    static std::uint8_t girder_shade(int i, int n) {
+        static const std::uint8_t R[4] = {C(ORANGE, 13), C(ORANGE, 11), C(ORANGE, 8), C(ORANGE, 5)};
+        return R[std::min(3, i * 4 / n)];
+    }
+
+    // A short steel strap from a girder to the block it hangs from or stands on.
+    void strap(int x0, int y0, int w, int h) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) body(x0 + x, y0 + y, x == 0 ? C(STEEL, 12) : C(STEEL, 7));
+    }
+
+    // Horizontal truss: two chords and a zigzag web, end posts where it stops in the air,
+    // mounting plates where it meets a wall and straps to a block above or below.
     void girder_h(int cx, int cy) {
         const int px = cx * TILE, py = cy * TILE;
         const char l = m_.at(cx - 1, cy), r = m_.at(cx + 1, cy);
-        auto chord = [&](int y0) {
-            for (int x = 0; x < TILE; ++x) {
-                body(px + x, py + y0, C(ORANGE, 13));
-                body(px + x, py + y0 + 1, C(ORANGE, 10));
-                body(px + x, py + y0 + 2, C(ORANGE, 6));
+        for (int x = 0; x < TILE; ++x)
+            for (int i = 0; i < 4; ++i) {
+                body(px + x, py + 2 + i, girder_shade(i, 4));
+                body(px + x, py + 14 + i, girder_shade(i, 4));
             }
-        };
-        chord(3);
-        chord(14);
         for (int x = 0; x < TILE; ++x) {
-            // Web: a V from each end down to the middle, two pixels thick.
+            // Web: a V from each end of the cell down to its middle, three pixels thick.
             const int t = x <= 9 ? x : TILE - 1 - x;
-            const int y = 6 + t * 8 / 10;
-            body(px + x, py + y, C(ORANGE, 11));
-            body(px + x, py + y + 1, C(ORANGE, 7));
+            const int y = 6 + t * 7 / 9;
+            for (int i = 0; i < 3; ++i) body(px + x, py + y + i - 1, girder_shade(i, 3));
         }
-        for (int y = 6; y < 14; ++y) {
-            body(px + 9, py + y, C(ORANGE, 9));
-            body(px + 10, py + y, C(ORANGE, 7));
+        for (int x : {3, 16}) {
+            body(px + x, py + 3, C(YELLOW, 15));
+            body(px + x, py + 15, C(YELLOW, 14));
         }
-        for (int x : {4, 15}) body(px + x, py + 4, C(YELLOW, 14));
-        for (int x : {4, 15}) body(px + x, py + 15, C(YELLOW, 12));
+        if (is_block(m_.at(cx, cy - 1))) { strap(px + 4, py, 2, 2); strap(px + 14, py, 2, 2); }
+        if (is_block(m_.at(cx, cy + 1))) { strap(px + 4, py + 18, 2, 2); strap(px + 14, py + 18, 2, 2); }
         auto end = [&](bool left, char other) {
             const int x0 = left ? 0 : TILE - 3;
             if (is_block(other)) {
-                for (int y = 1; y < TILE - 1; ++y)
+                for (int y = 0; y < TILE; ++y)
                     for (int x = 0; x < 3; ++x) body(px + x0 + x, py + y, x == 1 ? C(STEEL, 11) : C(STEEL, 7));
-                body(px + x0 + 1, py + 2, C(STEEL, 14));
-                body(px + x0 + 1, py + TILE - 3, C(STEEL, 14));
+                body(px + x0 + 1, py + 1, C(STEEL, 14));
+                body(px + x0 + 1, py + TILE - 2, C(STEEL, 14));
             } else if (other != '=' && other != 'H') {
-                for (int y = 3; y < 17; ++y)
-                    for (int x = 0; x < 3; ++x) body(px + x0 + x, py + y, x == (left ? 0 : 2) ? C(ORANGE, 12) : C(ORANGE, 8));
+                for (int y = 2; y < 18; ++y)
+                    for (int x = 0; x < 3; ++x) body(px + x0 + x, py + y, girder_shade(left ? x : 2 - x, 3));
             }
         };
         end(true, l);
@@ -526,43 +535,39 @@ private:
         const int px = cx * TILE, py = cy * TILE;
         const char u = m_.at(cx, cy - 1), d = m_.at(cx, cy + 1);
         for (int y = 0; y < TILE; ++y) {
-            body(px + 3, py + y, C(ORANGE, 13));
-            body(px + 4, py + y, C(ORANGE, 10));
-            body(px + 5, py + y, C(ORANGE, 6));
-            body(px + 14, py + y, C(ORANGE, 12));
-            body(px + 15, py + y, C(ORANGE, 9));
-            body(px + 16, py + y, C(ORANGE, 5));
+            for (int i = 0; i < 4; ++i) {
+                body(px + 2 + i, py + y, girder_shade(i, 4));
+                body(px + 14 + i, py + y, girder_shade(i, 4));
+            }
             const int t = y <= 9 ? y : TILE - 1 - y;
-            const int x = 6 + t * 8 / 10;
-            body(px + x, py + y, C(ORANGE, 11));
-            body(px + x + 1, py + y, C(ORANGE, 7));
+            const int x = 6 + t * 7 / 9;
+            for (int i = 0; i < 3; ++i) body(px + x + i - 1, py + y, girder_shade(i, 3));
         }
-        for (int x = 6; x < 14; ++x) {
-            body(px + x, py + 9, C(ORANGE, 10));
-            body(px + x, py + 10, C(ORANGE, 6));
+        for (int y : {3, 16}) {
+            body(px + 3, py + y, C(YELLOW, 15));
+            body(px + 15, py + y, C(YELLOW, 14));
         }
         auto end = [&](bool top, char other) {
             const int y0 = top ? 0 : TILE - 3;
             if (is_block(other) || is_slope(other)) {
                 for (int y = 0; y < 3; ++y)
-                    for (int x = 1; x < TILE - 1; ++x) body(px + x, py + y0 + y, y == 1 ? C(STEEL, 11) : C(STEEL, 7));
-                body(px + 2, py + y0 + 1, C(STEEL, 14));
-                body(px + TILE - 3, py + y0 + 1, C(STEEL, 14));
+                    for (int x = 0; x < TILE; ++x) body(px + x, py + y0 + y, y == 1 ? C(STEEL, 11) : C(STEEL, 7));
+                body(px + 1, py + y0 + 1, C(STEEL, 14));
+                body(px + TILE - 2, py + y0 + 1, C(STEEL, 14));
             } else if (other != 'H' && other != '=') {
                 for (int y = 0; y < 3; ++y)
-                    for (int x = 3; x < 17; ++x) body(px + x, py + y0 + y, y == (top ? 0 : 2) ? C(ORANGE, 12) : C(ORANGE, 8));
+                    for (int x = 2; x < 18; ++x) body(px + x, py + y0 + y, girder_shade(top ? y : 2 - y, 3));
             }
         };
         end(true, u);
         end(false, d);
         for (int side = 0; side < 2; ++side) {
             if (m_.at(cx + (side ? 1 : -1), cy) != '=') continue;
-            const int xa = side ? 17 : 0, xb = side ? TILE : 3;
+            const int xa = side ? 18 : 0, xb = side ? TILE : 2;
             for (int x = xa; x < xb; ++x)
-                for (int y : {3, 14}) {
-                    body(px + x, py + y, C(ORANGE, 13));
-                    body(px + x, py + y + 1, C(ORANGE, 10));
-                    body(px + x, py + y + 2, C(ORANGE, 6));
+                for (int i = 0; i < 4; ++i) {
+                    body(px + x, py + 2 + i, girder_shade(i, 4));
+                    body(px + x, py + 14 + i, girder_shade(i, 4));
                 }
         }
     }
@@ -627,44 +632,47 @@ private:
         }
     }
 
-    // Round pillars: a banded column with a capital against a wall and a beacon on a free top.
+    // Round pillars: copper columns with a steel collar in every cell, a capital against a
+    // block and a dome with a red obstruction light on a free end.
     void pillar(int cx, int cy) {
         const int px = cx * TILE, py = cy * TILE;
         const char u = m_.at(cx, cy - 1), d = m_.at(cx, cy + 1);
-        static const std::uint8_t ROUND[14] = {C(SAND, 9), C(SAND, 13), C(SAND, 14), C(SAND, 12), C(SAND, 11), C(SAND, 11),
-                                               C(SAND, 10), C(SAND, 10), C(SAND, 9), C(SAND, 8), C(SAND, 7), C(SAND, 6),
-                                               C(SAND, 5), C(SAND, 4)};
-        for (int y = 0; y < TILE; ++y)
-            for (int j = 0; j < 14; ++j) {
-                std::uint8_t col = ROUND[j];
-                if (y == 9 || y == 10) col = y == 9 ? C(ROCK, 5) : C(ROCK, 3);  // joint between drums
-                if (y == 11 && j > 0 && j < 13) col = ROUND[std::max(0, j - 1)];
-                body(px + 3 + j, py + y, col);
+        static const std::uint8_t ROUND[16] = {C(FLESH, 8), C(FLESH, 12), C(FLESH, 14), C(FLESH, 13), C(FLESH, 11), C(FLESH, 11),
+                                               C(FLESH, 10), C(FLESH, 10), C(FLESH, 9), C(FLESH, 9), C(FLESH, 8), C(FLESH, 7),
+                                               C(FLESH, 6), C(FLESH, 5), C(FLESH, 4), C(FLESH, 3)};
+        static const std::uint8_t COLLAR[18] = {C(STEEL, 9), C(STEEL, 13), C(STEEL, 14), C(STEEL, 12), C(STEEL, 11), C(STEEL, 10),
+                                                C(STEEL, 10), C(STEEL, 9), C(STEEL, 9), C(STEEL, 8), C(STEEL, 8), C(STEEL, 7),
+                                                C(STEEL, 7), C(STEEL, 6), C(STEEL, 5), C(STEEL, 4), C(STEEL, 3), C(STEEL, 3)};
+        for (int y = 0; y < TILE; ++y) {
+            const bool collar = y >= 8 && y <= 12;
+            for (int j = 0; j < (collar ? 18 : 16); ++j) {
+                std::uint8_t col = collar ? COLLAR[j] : ROUND[j];
+                if (collar && (y == 8 || y == 12)) col = C(STEEL, 4);
+                if (collar && y == 10 && (j == 4 || j == 9 || j == 14)) col = C(STEEL, 15);
+                body(px + (collar ? 1 : 2) + j, py + y, col);
             }
+        }
         auto plate = [&](int y0, bool top) {
             for (int y = 0; y < 4; ++y)
                 for (int x = 0; x < TILE; ++x) {
                     const int yy = top ? y : 3 - y;
-                    body(px + x, py + y0 + y, yy == 3 ? C(SAND, 6) : yy == 2 ? C(SAND, 9) : C(SAND, 12));
+                    body(px + x, py + y0 + y, yy == 3 ? C(FLESH, 4) : yy == 2 ? C(FLESH, 8) : C(FLESH, 12));
                 }
         };
         auto cap = [&](bool top) {
-            // A dome and a red obstruction light on the free end of the column.
-            for (int y = 0; y < 6; ++y)
-                for (int x = 3; x < 17; ++x) {
-                    const double dx = x - 9.5, dy = 6 - y;
-                    const bool in = dx * dx / 49.0 + dy * dy / 36.0 <= 1.0;
+            for (int y = 0; y < 7; ++y)
+                for (int x = 2; x < 18; ++x) {
+                    const double dx = x - 9.5, dy = 7 - y;
+                    const bool in = dx * dx / 64.0 + dy * dy / 49.0 <= 1.0;
                     const int yy = top ? y : TILE - 1 - y;
                     if (!in) {
-                        if (colour_.inside(px + x, py + yy)) {
-                            colour_.at(px + x, py + yy) = 0;
-                            object_.at(px + x, py + yy) = 0;
-                        }
+                        colour_.at(px + x, py + yy) = 0;
+                        object_.at(px + x, py + yy) = 0;
                     } else {
-                        body(px + x, py + yy, x < 9 ? C(SAND, 13) : C(SAND, 8));
+                        body(px + x, py + yy, x < 8 ? C(FLESH, 13) : x < 12 ? C(FLESH, 10) : C(FLESH, 6));
                     }
                 }
-            decal(7, px + 7, top ? py - 1 + 1 : py + TILE - 5);
+            decal(7, px + 7, top ? py : py + TILE - 5);
         };
         if (is_block(u) || is_slope(u)) plate(0, true);
         else if (u != 'I') cap(true);

@@ -118,7 +118,7 @@ Picture blast_frame(const Blast& b, int f) {
             v += (noise(x, y, 3.0, b.seed + 7) - 0.5) * 0.5;
             if (v <= 0.02) continue;
             // Tearing apart: holes open from the inside out as the blast cools.
-            if (t > 0.45 && noise(x, y, 2.2, b.seed + 11 + f) < (t - 0.45) * 1.25 + (1.0 - v) * 0.25) continue;
+            if (t > 0.45 && noise(x, y, 2.2, b.seed + 11 + f) < (t - 0.45) * 0.95 + (1.0 - v) * 0.2) continue;
             const double h = v * (0.35 + 0.85 * heat) + (f == 0 ? 0.25 : 0.0);
             mass.at(x, y) = b.flame->at(h * 1.05 - 0.02);
         }

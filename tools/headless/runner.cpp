@@ -105,7 +105,10 @@ private:
 
 } // namespace
 
-int run(const Options& options) {
+int run(const Options& given) {
+    // Output paths are taken relative to where the runner was started, not the data folder.
+    Options options = given;
+    if (!options.png_dir.empty()) options.png_dir = std::filesystem::absolute(options.png_dir).string();
     platform::HeadlessSystem sys;
     platform::set_system(&sys);
 
