@@ -17,7 +17,9 @@ struct Image {
     int w = 0, h = 0;
     const std::uint8_t* px = nullptr;
     std::uint8_t at(int x, int y) const { return px[y * w + x]; }
-    int opaque() const { return static_cast<int>(std::count_if(px, px + w * h, [](std::uint8_t c) { return c != 0; })); }
+    int opaque() const {
+        return static_cast<int>(std::count_if(px, px + w * h, [](std::uint8_t c) { return c != 0; }));
+    }
 };
 
 // Loads a store the way the game does: file name, INIT, LOAD.
@@ -83,7 +85,8 @@ const Use USES[] = {
 
 // The fewest images each file must hold so that every number the game may form exists.
 const std::pair<const char*, std::uint32_t> MIN_COUNT[] = {
-    {"shootshp.put", 24}, {"shootcld.put", 1}, {"shootene.put", 162}, {"shootexp.put", 33}, {"shootbul.put", 19},
+    {"shootshp.put", 24}, {"shootcld.put", 1},  {"shootene.put", 162},
+    {"shootexp.put", 33}, {"shootbul.put", 19},
 };
 
 TEST(Art, EveryFileLoadsWithAllItsNumbers) {
@@ -152,7 +155,9 @@ TEST(Art, MainEnemiesAreClearlyBiggerThanSmallOnes) {
 }
 
 // Palette shade of a colour: 0 darkest, 15 palest, in each ramp of 16.
-int shade(std::uint8_t c) { return c % 16; }
+int shade(std::uint8_t c) {
+    return c % 16;
+}
 
 TEST(Art, BulletsHaveBrightCoresAndDarkRims) {
     Store bullets("shootbul.put");
@@ -170,4 +175,4 @@ TEST(Art, BulletsHaveBrightCoresAndDarkRims) {
     }
 }
 
-} // namespace
+}  // namespace

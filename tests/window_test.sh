@@ -27,6 +27,7 @@ cleanup() {
     if ((keep)); then echo "window test: screenshot and game log kept in $work" >&2; else rm -rf "$work"; fi
 }
 trap cleanup EXIT
+trap "exit 1" TERM INT
 
 # The status area's background is palette entry 2; the screen shows 6-bit c as c * 255 / 63.
 read -r r g b < <(od -An -tu1 -j8 -N3 "$data/kv.pal")
@@ -41,16 +42,19 @@ cd "$data"
 "$game" 2>"$work/game.log" &
 pid=$!
 
+game_ended_early() {
+    kill -0 "$pid" 2>/dev/null && return
+    wait "$pid" && rc=0 || rc=$?
+    pid= keep=1
+    fail "the game ended with code $rc before Escape was pressed: $(head -c 300 "$work/game.log")"
+}
+
 # Wait for the window to map, as long as the game lives, for 15 s at most.
 wid=
 for _ in $(seq 1 150); do
     wid=$(xdotool search --onlyvisible --name '^Kestrel$' 2>/dev/null | head -n1) || true
     [[ -n $wid ]] && break
-    if ! kill -0 "$pid" 2>/dev/null; then
-        wait "$pid" && rc=0 || rc=$?
-        pid= keep=1
-        fail "the game ended with code $rc before its window mapped: $(head -c 300 "$work/game.log")"
-    fi
+    game_ended_early
     sleep 0.1
 done
 [[ -n $wid ]] || { keep=1; fail "no window titled Kestrel mapped within 15 s"; }
@@ -59,7 +63,9 @@ done
 total=$((640 * 80)) have=0 others=0 size=
 for _ in $(seq 1 25); do
     sleep 0.2
-    import -window "$wid" "$work/shot.png" 2>/dev/null || continue
+    game_ended_early
+    # import asks for a mouse click when the window has gone: never let it wait.
+    timeout 5 import -window "$wid" "$work/shot.png" 2>/dev/null || continue
     size=$(identify -format '%wx%h' "$work/shot.png")
     [[ $size == 640x480 ]] || continue
     # Pixels of the status colour in screen rows 400-479, from lines "COUNT: (R,G,B...) ...".

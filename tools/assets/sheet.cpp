@@ -32,7 +32,9 @@ constexpr int DIGIT_W = 3 * DIGIT_SCALE;
 constexpr int DIGIT_H = 5 * DIGIT_SCALE;
 constexpr int DIGIT_STEP = DIGIT_W + DIGIT_SCALE;
 
-int label_width(int n) { return static_cast<int>(std::to_string(n).size()) * DIGIT_STEP - DIGIT_SCALE; }
+int label_width(int n) {
+    return static_cast<int>(std::to_string(n).size()) * DIGIT_STEP - DIGIT_SCALE;
+}
 
 void draw_number(Picture& sheet, int x, int y, int n) {
     for (char ch : std::to_string(n)) {
@@ -52,7 +54,8 @@ void draw_number(Picture& sheet, int x, int y, int n) {
 std::vector<Picture> read_put(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file) throw AssetError(path.string() + ": cannot be read");
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file),
+                                          std::istreambuf_iterator<char>()};
     if (bytes.size() < 7 || bytes[0] != 0xFD) throw AssetError(path.string() + ": not an image file");
     std::vector<Picture> images;
     std::size_t at = 7;
@@ -69,7 +72,9 @@ std::vector<Picture> read_put(const fs::path& path) {
     return images;
 }
 
-struct Cell { int x, y; };
+struct Cell {
+    int x, y;
+};
 
 Picture lay_out(const std::vector<Picture>& images) {
     // Shelf packing: cells left to right, a new shelf when the row is full.
@@ -135,7 +140,7 @@ Picture palette_swatch() {
     return p;
 }
 
-} // namespace
+}  // namespace
 
 void write_sheets(const fs::path& data, const fs::path& out) {
     if (!fs::is_directory(data)) throw AssetError(data.string() + ": no such data folder");
@@ -152,4 +157,4 @@ void write_sheets(const fs::path& data, const fs::path& out) {
     save_png(out / "palette.png", palette_swatch());
 }
 
-} // namespace assets
+}  // namespace assets

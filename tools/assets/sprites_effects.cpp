@@ -15,7 +15,9 @@ constexpr double PI = 3.141593;
 // A small deterministic random source (xorshift) so every build draws the same effects.
 struct Dice {
     std::uint32_t s;
-    explicit Dice(std::uint32_t seed) : s(seed * 2654435761u + 0x9E3779B9u) { if (!s) s = 1; }
+    explicit Dice(std::uint32_t seed) : s(seed * 2654435761u + 0x9E3779B9u) {
+        if (!s) s = 1;
+    }
     double unit() {
         s ^= s << 13;
         s ^= s >> 17;
@@ -26,7 +28,8 @@ struct Dice {
 };
 
 double hash01(int x, int y, std::uint32_t seed) {
-    std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u + static_cast<std::uint32_t>(y) * 668265263u + seed * 2246822519u;
+    std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u +
+                      static_cast<std::uint32_t>(y) * 668265263u + seed * 2246822519u;
     h = (h ^ (h >> 13)) * 1274126177u;
     return ((h ^ (h >> 16)) & 0xFFFFFF) / 16777216.0;
 }
@@ -49,8 +52,9 @@ Picture outlined(const Picture& p, std::uint8_t ink) {
     for (int y = 0; y < p.h; ++y)
         for (int x = 0; x < p.w; ++x) {
             if (p.at(x, y)) continue;
-            const bool touches = (p.inside(x - 1, y) && p.at(x - 1, y)) || (p.inside(x + 1, y) && p.at(x + 1, y)) ||
-                                 (p.inside(x, y - 1) && p.at(x, y - 1)) || (p.inside(x, y + 1) && p.at(x, y + 1));
+            const bool touches =
+                (p.inside(x - 1, y) && p.at(x - 1, y)) || (p.inside(x + 1, y) && p.at(x + 1, y)) ||
+                (p.inside(x, y - 1) && p.at(x, y - 1)) || (p.inside(x, y + 1) && p.at(x, y + 1));
             if (touches) out.at(x, y) = ink;
         }
     return out;
@@ -72,21 +76,24 @@ struct Flame {
 
 const Flame FIRE{{C(GREY, 3), C(ROCK, 4), C(RED, 5), C(RED, 8), C(RED, 11), C(ORANGE, 10), C(ORANGE, 12),
                   C(YELLOW, 12), C(YELLOW, 14), C(GREY, 15)},
-                 C(RED, 2), C(GREY, 1)};
+                 C(RED, 2),
+                 C(GREY, 1)};
 const Flame PLASMA{{C(PURPLE, 3), C(PURPLE, 5), C(PURPLE, 8), C(MAGENTA, 8), C(MAGENTA, 11), C(MAGENTA, 13),
                     C(MAGENTA, 14), C(GREY, 15)},
-                   C(PURPLE, 1), C(PURPLE, 1)};
-const Flame SHIP_FIRE{{C(GREY, 3), C(STEEL, 4), C(RED, 6), C(RED, 10), C(ORANGE, 11), C(YELLOW, 12), C(YELLOW, 14),
-                       C(CYAN, 14), C(GREY, 15)},
-                      C(RED, 2), C(GREY, 1)};
+                   C(PURPLE, 1),
+                   C(PURPLE, 1)};
+const Flame SHIP_FIRE{{C(GREY, 3), C(STEEL, 4), C(RED, 6), C(RED, 10), C(ORANGE, 11), C(YELLOW, 12),
+                       C(YELLOW, 14), C(CYAN, 14), C(GREY, 15)},
+                      C(RED, 2),
+                      C(GREY, 1)};
 
 struct Blast {
     int w, h, frames;
     std::uint32_t seed;
-    double radius;    // the fire mass at its largest
-    int puffs;        // blobs that make up the fire mass
-    int sparks;       // sparks and debris thrown out
-    bool ring;        // a shock ring in the first images
+    double radius;  // the fire mass at its largest
+    int puffs;      // blobs that make up the fire mass
+    int sparks;     // sparks and debris thrown out
+    bool ring;      // a shock ring in the first images
     const Flame* flame;
     double stretch = 1.0;  // horizontal stretch of the whole blast
 };
@@ -101,10 +108,13 @@ Picture blast_frame(const Blast& b, int f) {
     const double R = b.radius * grow;
     const double heat = 1.0 - t;
     Dice dice(b.seed);
-    struct Puff { double x, y, r; };
+    struct Puff {
+        double x, y, r;
+    };
     std::vector<Puff> puffs;
     for (int i = 0; i < b.puffs; ++i) {
-        const double a = dice.range(0, 2 * PI), d = i == 0 ? 0.0 : dice.range(0.25, 0.6), r = i == 0 ? 0.78 : dice.range(0.42, 0.66);
+        const double a = dice.range(0, 2 * PI), d = i == 0 ? 0.0 : dice.range(0.25, 0.6),
+                     r = i == 0 ? 0.78 : dice.range(0.42, 0.66);
         puffs.push_back({cx + std::cos(a) * d * R * b.stretch, cy + std::sin(a) * d * R, r * R});
     }
     Picture mass(b.w, b.h);
@@ -145,7 +155,9 @@ Picture blast_frame(const Blast& b, int f) {
         const int y = static_cast<int>(std::floor(cy + std::sin(a) * d));
         const std::uint8_t c = b.flame->at(0.98 - t / life * 0.6);
         p.plot(x, y, c);
-        if (t < 0.3) p.plot(x - static_cast<int>(std::lround(std::cos(a))), y - static_cast<int>(std::lround(std::sin(a))), b.flame->at(0.7 - t));
+        if (t < 0.3)
+            p.plot(x - static_cast<int>(std::lround(std::cos(a))),
+                   y - static_cast<int>(std::lround(std::sin(a))), b.flame->at(0.7 - t));
     }
     return p;
 }
@@ -170,7 +182,8 @@ Picture puff_frame(int f) {
             double v = 0;
             if (f < 2) v = std::max(1.0 - d / (2.2 + f), rays * (1.0 - d / (4.5 + f * 1.2)));
             const double band = 1.0 - std::fabs(d - ring) / 0.9;
-            if (f >= 1 && band > 0 && hash01(x, y, 40 + f) > 0.15 * f) v = std::max(v, band * (1.0 - f * 0.12));
+            if (f >= 1 && band > 0 && hash01(x, y, 40 + f) > 0.15 * f)
+                v = std::max(v, band * (1.0 - f * 0.12));
             if (v <= 0.05) continue;
             p.at(x, y) = fade[f][v > 0.6 ? 0 : v > 0.3 ? 1 : 2];
         }
@@ -182,19 +195,21 @@ void build_explosions(const Context& ctx) {
     auto add = [&](int first, const Blast& b) {
         for (int f = 0; f < b.frames; ++f) store[first + f] = blast_frame(b, f);
     };
-    add(1, {26, 24, 4, 11, 10.0, 4, 10, false, &FIRE});           // wave flyers, kamikazes
-    add(5, {26, 26, 6, 23, 10.5, 3, 12, true, &PLASMA});          // rolling flyers
-    add(11, {24, 24, 8, 37, 9.0, 4, 14, false, &FIRE});           // straight flyers, follower pieces
+    add(1, {26, 24, 4, 11, 10.0, 4, 10, false, &FIRE});            // wave flyers, kamikazes
+    add(5, {26, 26, 6, 23, 10.5, 3, 12, true, &PLASMA});           // rolling flyers
+    add(11, {24, 24, 8, 37, 9.0, 4, 14, false, &FIRE});            // straight flyers, follower pieces
     add(19, {36, 26, 5, 53, 11.0, 5, 22, true, &SHIP_FIRE, 1.3});  // the ship
-    for (int f = 0; f < 5; ++f) store[24 + f] = puff_frame(f);    // where a projectile ends
-    add(29, {60, 48, 4, 71, 21.0, 7, 34, true, &FIRE, 1.15});     // main enemies
+    for (int f = 0; f < 5; ++f) store[24 + f] = puff_frame(f);     // where a projectile ends
+    add(29, {60, 48, 4, 71, 21.0, 7, 34, true, &FIRE, 1.15});      // main enemies
     write_put(ctx.out / "shootexp.put", number_images(store, Picture(1, 1), 33));
 }
 
 // ---- bullets --------------------------------------------------------------------------------
 
 // A bullet colour: dark rim, body, bright edge of the core and the white-hot centre.
-struct Glow { std::uint8_t rim, body, bright, core; };
+struct Glow {
+    std::uint8_t rim, body, bright, core;
+};
 
 const Glow PINK{C(MAGENTA, 2), C(MAGENTA, 11), C(MAGENTA, 14), C(GREY, 15)};
 const Glow EMBER{C(RED, 2), C(RED, 11), C(ORANGE, 13), C(YELLOW, 15)};
@@ -283,7 +298,8 @@ Picture flash_bullet(int size) {
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
             const double dx = x + 0.5 - c, dy = y + 0.5 - c, d = std::sqrt(dx * dx + dy * dy);
-            const double v = std::max(1.0 - d / 2.4, (std::fabs(dx) < 0.6 || std::fabs(dy) < 0.6) ? 1.0 - d / 3.6 : 0.0);
+            const double v =
+                std::max(1.0 - d / 2.4, (std::fabs(dx) < 0.6 || std::fabs(dy) < 0.6) ? 1.0 - d / 3.6 : 0.0);
             if (v <= 0) continue;
             p.at(x, y) = v > 0.55 ? C(GREY, 15) : v > 0.25 ? C(YELLOW, 15) : C(GREEN, 13);
         }
@@ -292,19 +308,20 @@ Picture flash_bullet(int size) {
 
 void build_bullets(const Context& ctx) {
     std::map<int, Picture> store;
-    for (int i = 0; i < 4; ++i) store[i] = twinkle_orb(8, PINK, i * PI / 8.0, 0.55);       // 0-3
+    for (int i = 0; i < 4; ++i) store[i] = twinkle_orb(8, PINK, i * PI / 8.0, 0.55);  // 0-3
     const double ember[4] = {0.45, 0.62, 0.78, 0.62};
-    for (int i = 0; i < 4; ++i) store[4 + i] = pulse_orb(7, EMBER, ember[i]);            // 4-7
-    for (int i = 0; i < 4; ++i) store[8 + i] = bead_ring(9, ICE, i);                      // 8-11
+    for (int i = 0; i < 4; ++i) store[4 + i] = pulse_orb(7, EMBER, ember[i]);  // 4-7
+    for (int i = 0; i < 4; ++i) store[8 + i] = bead_ring(9, ICE, i);           // 8-11
     const double lime[3] = {0.45, 0.65, 0.85};
-    for (int i = 0; i < 3; ++i) store[12 + i] = pulse_orb(7, LIME, lime[i]);             // 12-14
-    store[15] = flash_bullet(7);                                                          // 15, shared
-    for (int i = 0; i < 3; ++i) store[16 + i] = turning_orb(7, VIOLET, i * 2.0 * PI / 3.0 - PI * 0.75);  // 16-18
+    for (int i = 0; i < 3; ++i) store[12 + i] = pulse_orb(7, LIME, lime[i]);  // 12-14
+    store[15] = flash_bullet(7);                                              // 15, shared
+    for (int i = 0; i < 3; ++i)
+        store[16 + i] = turning_orb(7, VIOLET, i * 2.0 * PI / 3.0 - PI * 0.75);  // 16-18
     write_put(ctx.out / "shootbul.put", number_images(store, Picture(1, 1), 19));
 }
 
-} // namespace
+}  // namespace
 KESTREL_ASSET_BUILDER("20-explosions", build_explosions);
 KESTREL_ASSET_BUILDER("20-bullets", build_bullets);
 
-} // namespace assets
+}  // namespace assets

@@ -1,5 +1,5 @@
 // The enemy store "shootene.put": small enemies, main enemies and their followers.
-// The main enemies are drawn by hand in assets/sprites/enemies.txt; the small enemies and
+// The main enemies are text pixel art in assets/sprites/enemies.txt; the small enemies and
 // the followers, which spin, flap and pulse, are generated here from a few lit shapes so
 // that every frame of a loop is the same object turned a little further.
 #include <algorithm>
@@ -33,19 +33,21 @@ struct Material {
     }
 };
 
-// An ellipsoid seen from the front, lit; `spec` (if not 0) marks the brightest spot.
-void ball(Picture& p, double cx, double cy, double rx, double ry, const Material& m, std::uint8_t spec = 0) {
+// An ellipsoid seen from the front, lit; `shine` (if not 0) marks the brightest spot.
+void ball(Picture& p, double cx, double cy, double rx, double ry, const Material& m, std::uint8_t shine = 0) {
     for (int y = 0; y < p.h; ++y)
         for (int x = 0; x < p.w; ++x) {
             const double nx = (x + 0.5 - cx) / rx, ny = (y + 0.5 - cy) / ry;
             const double d2 = nx * nx + ny * ny;
             if (d2 > 1.0) continue;
             const double l = lambert(nx, ny, std::sqrt(1.0 - d2));
-            p.at(x, y) = (spec && l > 0.94) ? spec : m.at(l);
+            p.at(x, y) = (shine && l > 0.94) ? shine : m.at(l);
         }
 }
 
-struct Pt { double x, y; };
+struct Pt {
+    double x, y;
+};
 
 bool inside(const std::vector<Pt>& poly, double x, double y) {
     bool in = false;
@@ -60,7 +62,10 @@ bool inside(const std::vector<Pt>& poly, double x, double y) {
 // 0 faces away; shaded a little darker toward its bottom.
 void plate(Picture& p, const std::vector<Pt>& poly, const Material& m, double tilt) {
     double y0 = 1e9, y1 = -1e9;
-    for (const Pt& q : poly) { y0 = std::min(y0, q.y); y1 = std::max(y1, q.y); }
+    for (const Pt& q : poly) {
+        y0 = std::min(y0, q.y);
+        y1 = std::max(y1, q.y);
+    }
     for (int y = 0; y < p.h; ++y)
         for (int x = 0; x < p.w; ++x)
             if (inside(poly, x + 0.5, y + 0.5)) {
@@ -69,12 +74,15 @@ void plate(Picture& p, const std::vector<Pt>& poly, const Material& m, double ti
             }
 }
 
-Pt rotate(Pt v, double a) { return {v.x * std::cos(a) - v.y * std::sin(a), v.x * std::sin(a) + v.y * std::cos(a)}; }
+Pt rotate(Pt v, double a) {
+    return {v.x * std::cos(a) - v.y * std::sin(a), v.x * std::sin(a) + v.y * std::cos(a)};
+}
 
 // A spike from the centre (cx, cy) outward at angle `a`: a thin triangle of `len` beyond
 // radius `from`, `base` wide where it leaves the body.
 std::vector<Pt> spike(double cx, double cy, double a, double from, double len, double base) {
-    const Pt tip = rotate({from + len, 0}, a), l = rotate({from - 1.0, -base / 2}, a), r = rotate({from - 1.0, base / 2}, a);
+    const Pt tip = rotate({from + len, 0}, a), l = rotate({from - 1.0, -base / 2}, a),
+             r = rotate({from - 1.0, base / 2}, a);
     return {{cx + l.x, cy + l.y}, {cx + tip.x, cy + tip.y}, {cx + r.x, cy + r.y}};
 }
 
@@ -84,8 +92,9 @@ Picture outlined(const Picture& p, std::uint8_t ink = INK) {
     for (int y = 0; y < p.h; ++y)
         for (int x = 0; x < p.w; ++x) {
             if (p.at(x, y)) continue;
-            const bool touches = (p.inside(x - 1, y) && p.at(x - 1, y)) || (p.inside(x + 1, y) && p.at(x + 1, y)) ||
-                                 (p.inside(x, y - 1) && p.at(x, y - 1)) || (p.inside(x, y + 1) && p.at(x, y + 1));
+            const bool touches =
+                (p.inside(x - 1, y) && p.at(x - 1, y)) || (p.inside(x + 1, y) && p.at(x + 1, y)) ||
+                (p.inside(x, y - 1) && p.at(x, y - 1)) || (p.inside(x, y + 1) && p.at(x, y + 1));
             if (touches) out.at(x, y) = ink;
         }
     return out;
@@ -135,7 +144,8 @@ Picture wave_flyer(int step) {
         const double len = 9.0, rx = 10.5 + dx, ry = 8.0;
         turned_ball(w, rx + dir.x * len / 2, ry + dir.y * len / 2, len / 2, 2.0, beat[step], m);
         for (int i = 1; i < 7; ++i)
-            w.plot(static_cast<int>(std::floor(rx + dir.x * i)), static_cast<int>(std::floor(ry + dir.y * i)), vein);
+            w.plot(static_cast<int>(std::floor(rx + dir.x * i)), static_cast<int>(std::floor(ry + dir.y * i)),
+                   vein);
         return outlined(w);
     };
     over(p, wing(2.5, Material{CYAN, {4, 6, 7, 8}}, C(CYAN, 3)));  // the far wing, in shadow
@@ -150,7 +160,8 @@ Picture wave_flyer(int step) {
             const Pt n = rotate({nx, ny}, tilt);
             const double l = lambert(n.x, n.y, std::sqrt(1.0 - d2));
             const bool band = std::fmod(v.x + 20.0, 2.6) < 0.95;
-            body.at(x, y) = band ? C(OLIVE, std::clamp(static_cast<int>(l * 5.0), 1, 4)) : C(YELLOW, std::clamp(static_cast<int>(l * 10.0) + 2, 4, 12));
+            body.at(x, y) = band ? C(OLIVE, std::clamp(static_cast<int>(l * 5.0), 1, 4))
+                                 : C(YELLOW, std::clamp(static_cast<int>(l * 10.0) + 2, 4, 12));
         }
     body.plot(21, 14, C(STEEL, 11));
     body.plot(20, 14, C(STEEL, 8));
@@ -162,7 +173,9 @@ Picture wave_flyer(int step) {
     seam(head, head, C(GREEN, 2));
     over(body, head);
     // The compound eye and the gun under the chin.
-    const std::uint8_t eye[3][3] = {{C(RED, 14), C(RED, 12), C(RED, 9)}, {C(RED, 12), C(RED, 9), C(RED, 7)}, {C(RED, 8), C(RED, 6), C(RED, 4)}};
+    const std::uint8_t eye[3][3] = {{C(RED, 14), C(RED, 12), C(RED, 9)},
+                                    {C(RED, 12), C(RED, 9), C(RED, 7)},
+                                    {C(RED, 8), C(RED, 6), C(RED, 4)}};
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 3; ++x) body.at(1 + x, 8 + y) = eye[y][x];
     body.plot(2, 13, C(STEEL, 9));
@@ -180,7 +193,7 @@ Picture straight_flyer(int step) {
     const Material hull{PURPLE, {2, 4, 6, 8, 10, 12}};
     const double cy = 7.0;
     Picture body(p.w, p.h);
-    plate(body, {{13, 1.5}, {18, 2.5}, {15, 5}}, Material{PURPLE, {3, 5, 7}}, 0.9);      // fins
+    plate(body, {{13, 1.5}, {18, 2.5}, {15, 5}}, Material{PURPLE, {3, 5, 7}}, 0.9);  // fins
     plate(body, {{13, 12.5}, {18, 11.5}, {15, 9}}, Material{PURPLE, {2, 4, 6}}, 0.6);
     ball(body, 13.5, cy, 6.5, 4.6, hull, C(PURPLE, 15));
     over(p, body);
@@ -222,7 +235,8 @@ Picture rolling_flyer(int step) {
                 const double l = lambert(across * dx / d, across * dy / d, nz);
                 col = C(MAGENTA, std::clamp(static_cast<int>(l * 12.0), 2, 13));
                 const double ang = std::atan2(dy, dx) - a0;
-                if (std::fabs(std::remainder(ang, PI / 4.0)) < 0.13 && across > -0.3) col = C(GREY, 13);  // studs
+                if (std::fabs(std::remainder(ang, PI / 4.0)) < 0.13 && across > -0.3)
+                    col = C(GREY, 13);  // studs
             } else if (d < 3.2) {
                 const double l = 1.0 - d / 3.2;
                 col = l > 0.6 ? C(GREY, 15) : l > 0.3 ? C(CYAN, 13) : C(CYAN, 9);
@@ -235,9 +249,7 @@ Picture rolling_flyer(int step) {
             }
             p.at(x, y) = col;
         }
-    Picture o = outlined(p);
-    // Ink inside the wheel between the spokes, so the background shows through a dark ring.
-    return o;
+    return outlined(p);  // also rims the gaps between the spokes, where the background shows
 }
 
 // Kamikaze: a red spiked mine with one yellow eye; eight spikes turn 15 degrees per image, so
@@ -275,11 +287,12 @@ Picture spiked_pod(int step) {
     Picture spikes(p.w, p.h);
     for (int i = 0; i < 6; ++i) {
         const double a = i * PI / 3.0 + step * PI / 18.0;
-        plate(spikes, spike(c, c, a, 3.6, 3.2, 3.4), Material{STEEL, {6, 8, 10, 12, 14}}, 0.5 + 0.45 * std::cos(a + PI * 0.75));
+        plate(spikes, spike(c, c, a, 4.0, 2.9, 4.6), Material{STEEL, {6, 8, 10, 12, 14}},
+              0.5 + 0.45 * std::cos(a + PI * 0.75));
     }
     over(p, outlined(spikes));
     Picture body(p.w, p.h);
-    ball(body, c, c, 4.1, 4.1, Material{TEAL, {2, 4, 6, 8, 10, 12}}, C(TEAL, 15));
+    ball(body, c, c, 4.1, 4.1, Material{TEAL, {3, 5, 7, 9, 11, 13}}, C(TEAL, 15));
     // A glowing slit that pulses with the turn.
     const int glow[6] = {9, 11, 13, 14, 13, 11};
     for (int x = 5; x <= 8; ++x) body.at(x, 7) = C(ORANGE, x == 5 || x == 8 ? glow[step] - 3 : glow[step]);
@@ -297,7 +310,10 @@ Picture energy_orb(int step) {
             const double d = std::sqrt((x + 0.5 - c) * (x + 0.5 - c) + (y + 0.5 - c) * (y + 0.5 - c));
             if (d > r) continue;
             const double hot = 1.0 - std::sqrt(dx * dx + dy * dy) / r;
-            p.at(x, y) = hot > 0.62 ? C(GREY, 15) : hot > 0.4 ? C(MAGENTA, 14) : hot > 0.15 ? C(MAGENTA, 11) : C(MAGENTA, 7);
+            p.at(x, y) = hot > 0.62   ? C(GREY, 15)
+                         : hot > 0.4  ? C(MAGENTA, 14)
+                         : hot > 0.15 ? C(MAGENTA, 11)
+                                      : C(MAGENTA, 7);
         }
     return outlined(p, C(PURPLE, 2));
 }
@@ -333,11 +349,12 @@ void build_enemies(const Context& ctx) {
     for (int i = 0; i < 6; ++i) put(156 + i, energy_orb(i));
     for (int i = 0; i < 4; ++i) put(91 + i, blade_pod(i));
     for (int n : {76, 77, 78, 138})
-        if (!store.count(n)) throw AssetError("enemies.txt: main enemy image " + std::to_string(n) + " is missing");
+        if (!store.count(n))
+            throw AssetError("enemies.txt: main enemy image " + std::to_string(n) + " is missing");
     write_put(ctx.out / "shootene.put", number_images(store, Picture(1, 1), 162));
 }
 
-} // namespace
+}  // namespace
 KESTREL_ASSET_BUILDER("20-enemies", build_enemies);
 
-} // namespace assets
+}  // namespace assets

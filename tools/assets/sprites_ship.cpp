@@ -19,8 +19,9 @@ Picture outlined(const Picture& p, std::uint8_t ink) {
     for (int y = 0; y < p.h; ++y)
         for (int x = 0; x < p.w; ++x) {
             if (p.at(x, y)) continue;
-            const bool touches = (p.inside(x - 1, y) && p.at(x - 1, y)) || (p.inside(x + 1, y) && p.at(x + 1, y)) ||
-                                 (p.inside(x, y - 1) && p.at(x, y - 1)) || (p.inside(x, y + 1) && p.at(x, y + 1));
+            const bool touches =
+                (p.inside(x - 1, y) && p.at(x - 1, y)) || (p.inside(x + 1, y) && p.at(x + 1, y)) ||
+                (p.inside(x, y - 1) && p.at(x, y - 1)) || (p.inside(x, y + 1) && p.at(x, y + 1));
             if (touches) out.at(x, y) = ink;
         }
     return out;
@@ -42,7 +43,8 @@ Picture tilted(const Picture& level, int lift) {
             const int ny = y - shift;
             if (!out.inside(x, ny))
                 throw AssetError("ship.txt: the tilted ship leaves its " + std::to_string(level.w) + "x" +
-                                 std::to_string(level.h) + " box; keep the drawing off the top and bottom rows");
+                                 std::to_string(level.h) +
+                                 " box; keep the drawing off the top and bottom rows");
             out.at(x, ny) = c;
         }
     }
@@ -89,11 +91,16 @@ Picture option_frame(int step) {
                 double phase = std::fmod(lon + 8 * PI, 2.0 * PI / 3.0);
                 if (phase > PI / 3.0) phase -= 2.0 * PI / 3.0;
                 const double core = nz * (1.0 - std::fabs(ny) / 0.36 * 0.5);
-                if (std::fabs(phase) < 0.2) c = C(NAVY, 4 + static_cast<int>(lit * 5));
-                else if (core > 0.78) c = C(GREY, 15);
-                else if (core > 0.6) c = C(CYAN, 14);
-                else if (core > 0.42) c = C(CYAN, 11);
-                else c = C(CYAN, 7);
+                if (std::fabs(phase) < 0.2)
+                    c = C(NAVY, 4 + static_cast<int>(lit * 5));
+                else if (core > 0.78)
+                    c = C(GREY, 15);
+                else if (core > 0.6)
+                    c = C(CYAN, 14);
+                else if (core > 0.42)
+                    c = C(CYAN, 11);
+                else
+                    c = C(CYAN, 7);
             } else if (std::fabs(ny) < 0.48 && nz > 0.18) {
                 c = C(NAVY, 2 + static_cast<int>(lit * 3));  // the window's rim
             }
@@ -115,7 +122,8 @@ std::uint8_t glow(double v, const std::uint8_t (&ramp)[6]) {
     return 0;
 }
 
-constexpr std::uint8_t SHOT_RAMP[6] = {C(ORANGE, 4), C(ORANGE, 9), C(YELLOW, 10), C(YELLOW, 12), C(YELLOW, 14), C(GREY, 15)};
+constexpr std::uint8_t SHOT_RAMP[6] = {C(ORANGE, 4),  C(ORANGE, 9),  C(YELLOW, 10),
+                                       C(YELLOW, 12), C(YELLOW, 14), C(GREY, 15)};
 
 // A bolt flying right: a bright head tapering into a tail. `pulse` adds a bright knot
 // behind the head, so that the ship's two alternating shots shimmer.
@@ -139,7 +147,8 @@ Picture shot(int w, double thickness, double pulse) {
     return p;
 }
 
-constexpr std::uint8_t MISSILE_RAMP[6] = {C(RED, 4), C(RED, 9), C(ORANGE, 11), C(YELLOW, 12), C(YELLOW, 14), C(GREY, 15)};
+constexpr std::uint8_t MISSILE_RAMP[6] = {C(RED, 4),     C(RED, 9),     C(ORANGE, 11),
+                                          C(YELLOW, 12), C(YELLOW, 14), C(GREY, 15)};
 
 // The homing missile: a seeker charge that spins. It never turns with its heading, so it is
 // round: a hot core with four sparks rotating 22.5 degrees per image.
@@ -182,7 +191,7 @@ void build_ship(const Context& ctx) {
     write_put(ctx.out / "shootcld.put", {collision_core(bodies)});
 }
 
-} // namespace
+}  // namespace
 KESTREL_ASSET_BUILDER("20-ship", build_ship);
 
-} // namespace assets
+}  // namespace assets
