@@ -91,10 +91,11 @@ void SHOOTER_AI(TURRET_TYPE& T) {
 
     // A fan. An even count lies symmetrically about ROTATION; an odd one is shifted by half a
     // step in the sense of ROTDIR.
-    const std::int32_t SPREAD_ROT = ROUND(static_cast<double>(T.SPREAD_ROTATION) * static_cast<double>(BULLET_OFFSET));
+    const double SPREAD = static_cast<double>(T.SPREAD_ROTATION);
+    const std::int32_t SPREAD_ROT = ROUND(SPREAD * static_cast<double>(BULLET_OFFSET));
     const std::int32_t STEP = T.ROTDIR * SPREAD_ROT;
-    std::int32_t ANGLE = ROUND(static_cast<double>(T.ROTATION) -
-                               (static_cast<double>(ANGLE_FIX + T.BULLETS_PER_SHOT) / 2.0) * static_cast<double>(STEP));
+    const double HALF_WIDTH = (static_cast<double>(ANGLE_FIX) + T.BULLETS_PER_SHOT) / 2.0;
+    std::int32_t ANGLE = ROUND(static_cast<double>(T.ROTATION) - HALF_WIDTH * static_cast<double>(STEP));
     // Each bullet takes the lowest free slot. Nothing is freed during a volley, so every slot
     // below the last one taken is still busy and the search may go on from there; once the
     // pool is full the remaining bullets of the fan are all skipped, so the loop stops.

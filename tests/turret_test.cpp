@@ -270,6 +270,23 @@ TEST_F(Cannon, IdleBulletsTakeTheNewLookAtOnceAndFlyingOnesWhenFree) {
     EXPECT_EQ(flying.DEATH_ID, 6);
 }
 
+TEST_F(Cannon, FreedBulletsAreRefreshedOnlyWhenTheImagesChanged) {
+    // The later refresh looks at the first image alone: a set that keeps the images but
+    // changes the damage leaves bullets that were in flight at the change their old damage.
+    BULLET_TYPE& flying = T.P_BULLETS[0];
+    flying.ACTIVE = -1;
+    flying.X = flying.Y = 100.0f;
+    TURRET_PARAM_TYPE P = working_set(0);
+    P.SPAWNDELAY = 100;
+    P.BULLET_ENERGY = 25;
+    T.LIST_ADD(P);
+    T.SHOOT(T.LIST_MANAGE(0, 0));
+    flying.ACTIVE = 0;
+    for (int frame = 0; frame < 3; ++frame) T.SHOOT(T.LIST_MANAGE(0, 0));
+    EXPECT_EQ(flying.ENERGY, 10);
+    EXPECT_EQ(T.P_BULLETS[1].ENERGY, 25);
+}
+
 TEST_F(Cannon, EachSetSelectsItsRotationRoutine) {
     const struct { std::int32_t id; void (TURRET_TYPE::*want)(); } cases[] = {
         {1, &TURRET_TYPE::ROTATE2}, {0, &TURRET_TYPE::ROTATE1}, {1, &TURRET_TYPE::ROTATE2},
@@ -390,6 +407,7 @@ TEST_F(Cannon, FanLayouts) {
         {2, 20, 1, 0, {-10, 10}},
         {3, 5, 1, 0, {-3, 2, 7}},             // odd: half a step over, start round(-7.5) = -8
         {3, 6, 1, 135, {132, 138, 144}},
+        {3, 5, 1, 1, {-1, 4, 9}},             // start round(-6.5) = -6: halves go to even
         {3, 6, -1, 135, {138, 132, 126}},     // shifted the other way when turning back
         {0, 10, 1, 0, {}},
         {-2, 10, 1, 0, {}},

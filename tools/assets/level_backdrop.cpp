@@ -67,10 +67,10 @@ std::uint8_t sky(const Scene& s, int x, int y) {
     constexpr int N = sizeof STEPS;
     const double dx = x - s.sun_x;
     const double glow = std::exp(-(dx * dx) / (2 * 120.0 * 120.0));
-    // 0 at the top of the band, 1 at the horizon line (row 120).
-    double t = (y - BAND_TOP) / 40.0;
+    // 0 at the top of the band, 1 at the horizon line (row 116).
+    double t = (y - BAND_TOP) / 36.0;
     t = std::clamp(t, 0.0, 1.0);
-    double v = std::pow(t, 1.5 - 0.5 * glow) * (N - 1) * (0.72 + 0.28 * glow);
+    double v = std::pow(t, 1.2 - 0.4 * glow) * (N - 1) * (0.8 + 0.2 * glow);
     v = std::clamp(v, 0.0, N - 1.0);
     const int i = static_cast<int>(v);
     const int k = std::min(N - 1, i + (dither_on(v - i, x, y) ? 1 : 0));
@@ -84,10 +84,10 @@ double opening(const Scene& s, int x) {
     return std::exp(-a * a) + std::exp(-b * b);
 }
 double far_ridge(const Scene& s, int x) {
-    return 106 - 14 * smooth_noise(x, 80, 11) - 6 * smooth_noise(x, 29, 12) - 2.5 * smooth_noise(x, 9, 13) + 9 * opening(s, x);
+    return 111 - 13 * smooth_noise(x, 80, 11) - 6 * smooth_noise(x, 29, 12) - 2.5 * smooth_noise(x, 9, 13) + 9 * opening(s, x);
 }
 double near_ridge(const Scene& s, int x) {
-    return 117 - 9 * std::pow(smooth_noise(x, 60, 21), 1.5) - 3.5 * smooth_noise(x, 19, 22) - 1.5 * smooth_noise(x, 6, 23) +
+    return 121 - 9 * std::pow(smooth_noise(x, 60, 21), 1.5) - 3.5 * smooth_noise(x, 19, 22) - 1.5 * smooth_noise(x, 6, 23) +
            2 * opening(s, x);
 }
 
@@ -128,29 +128,35 @@ Picture panorama(const Scene& s) {
                 c = sr > s.sun_r - 1.5 ? C(ORANGE, 12) : sy < -8 ? C(YELLOW, 15) : sy < 0 ? C(YELLOW, 14) : C(YELLOW, 13);
                 if (band) c = sky(s, x, y);
             }
-            // The ringed planet at the far end, night side toward the bottom right.
+            // The ringed planet at the far end, lit from the sunset side; its ring passes in
+            // front of the planet below and behind it above.
             const double px = x - s.planet_x, py = y - s.planet_y;
             const double pr = std::sqrt(px * px + py * py);
-            const double ring = (px * 0.96 + py * 0.28);
-            const double ring_y = -px * 0.28 + py * 0.96;
-            const bool ring_in = std::fabs(ring_y) < 2.2 && std::fabs(ring) < s.planet_r * 1.9 && std::fabs(ring) > s.planet_r * 1.15;
+            const double u = (px * 0.96 + py * 0.28) / (2.0 * s.planet_r), w = (-px * 0.28 + py * 0.96) / (0.42 * s.planet_r);
+            const double e = std::sqrt(u * u + w * w);
+            const bool ring = e > 0.62 && e < 1.0;
+            const std::uint8_t ring_c = e < 0.72 ? C(SAND, 8) : e < 0.86 ? C(SAND, 12) : C(SAND, 10);
+            if (ring && w < 0) c = ring_c;
             if (pr <= s.planet_r) {
                 const double light = (-px * 0.7 - py * 0.7) / s.planet_r;
-                const double band = std::sin(py * 0.45 + px * 0.08);
-                const double v = 0.45 + 0.45 * light + 0.12 * band;
-                static const std::uint8_t PL[] = {C(NAVY, 4), C(TEAL, 4), C(TEAL, 6), C(TEAL, 8), C(TEAL, 10), C(TEAL, 12), C(TEAL, 14)};
+                const double band = std::sin(py * 0.5 + px * 0.1);
+                const double v = 0.42 + 0.45 * light + 0.1 * band;
+                static const std::uint8_t PL[] = {C(NAVY, 3), C(TEAL, 3), C(TEAL, 5), C(TEAL, 7), C(TEAL, 9), C(TEAL, 11), C(TEAL, 13)};
                 const double q = std::clamp(v, 0.0, 0.999) * 6;
                 c = PL[static_cast<int>(q) + (dither_on(q - static_cast<int>(q), x, y) && q < 6 ? 1 : 0)];
-                if (ring_in && ring_y > 0) c = C(SAND, 12);
-            } else if (ring_in) {
-                c = std::fabs(ring_y) < 1 ? C(SAND, 13) : C(SAND, 9);
             }
-            if (y >= fr) c = y < fr + 1.5 && far_lit ? C(MAGENTA, 9) : (y < fr + 6 ? C(PURPLE, 6) : C(PURPLE, 5));
-            if (y >= nr) c = y < nr + 1.5 && near_lit ? C(ORANGE, 7) : C(PURPLE, 3);
+            if (ring && w >= 0) c = ring_c;
+            if (y >= fr) {
+                // Far mountains fade into the glow of the horizon toward their feet.
+                const double haze = std::clamp((y - 104.0) / 14.0, 0.0, 1.0);
+                c = dither_on(haze, x, y) ? C(MAGENTA, 6) : C(PURPLE, 5);
+                if (y < fr + 1.5 && far_lit) c = C(MAGENTA, 9);
+            }
+            if (y >= nr) c = y < nr + 1.5 && near_lit ? C(ORANGE, 7) : C(PURPLE, 2);
             // Haze lying on the far ground.
             if (y >= 119 && y >= nr) {
                 const double haze = (y - 119) / 9.0;
-                if (dither_on(haze * 0.6, x, y)) c = C(PURPLE, 5);
+                if (dither_on(haze * 0.6, x, y)) c = C(PURPLE, 4);
             }
             p.at(x, y) = c;
         }

@@ -36,13 +36,15 @@ int dither(double v, int levels, int x, int y) {
 }
 
 // Panel kinds laid out on the 4x4 grid of the texture. The texture's x runs against the
-// flight (the plane moves it right to left), so arrows point toward smaller x.
+// flight (the plane moves it right to left), so arrows point toward smaller x. Texture rows
+// 128 and beyond are only seen far off, squeezed to a few pixels, so those panels stay plain
+// and the busy ones lie in rows 0 to 127, which the near half of the plane shows enlarged.
 enum Kind { PLATE, GRATE, LAMP, ARROWS, HATCH, FAN };
 constexpr Kind LAYOUT[4][4] = {
-    {PLATE, ARROWS, PLATE, GRATE},
-    {LAMP, PLATE, FAN, PLATE},
-    {PLATE, HATCH, PLATE, ARROWS},
-    {GRATE, PLATE, LAMP, PLATE},
+    {GRATE, PLATE, HATCH, PLATE},
+    {LAMP, ARROWS, FAN, ARROWS},
+    {PLATE, PLATE, PLATE, PLATE},
+    {PLATE, PLATE, PLATE, PLATE},
 };
 
 // Two deck tones in a checker, so the panels read even where detail blurs.
@@ -61,7 +63,8 @@ std::uint8_t texel(int x, int y) {
     // Seams: a dark groove four texels wide with a lit lip after it.
     if (lx < 4 || ly < 4) {
         // Guide lights sit in the grooves across the flight, every 16 texels.
-        if (ly < 4 && lx % 16 >= 7 && lx % 16 <= 9 && ly >= 1 && ly <= 2) return (lx / 16) % 2 ? C(CYAN, 12) : C(CYAN, 9);
+        if (ly < 4 && py == 1 && lx % 16 >= 7 && lx % 16 <= 9 && ly >= 1 && ly <= 2)
+            return (lx / 16) % 2 ? C(CYAN, 12) : C(CYAN, 9);
         return lx < 4 && ly < 4 ? C(NAVY, 1) : C(NAVY, 2);
     }
     if (lx == 4 || ly == 4) return C(STEEL, 6);
