@@ -1,1 +1,226 @@
-// (being written)
+// The level's data files as the game itself loads them: tile sets and floor texture through
+// the image store, maps through the level's own readers. Then what makes the level playable:
+// every tile number a map uses exists, the maps have the shapes the level needs, the ship's
+// fly-in is clear of scenery and an open channel runs from the first column to the last.
+// The data folder is built by kestrel-assets before this test runs.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/image.h"
+#include "src/IMAGE.h"
+#include "src/LEVEL.h"
+#include "src/SCREEN.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path DATA = fs::path(KESTREL_BINARY_DIR) / "data";
+
+constexpr int SHIP_W = 28;  // the ship's box, as drawn at (M_X, M_Y)
+constexpr int SHIP_H = 15;
+constexpr int SHIP_Y = 85;  // fly-in height, also where a destroyed ship re-enters
+
+// Each test runs inside the data folder: the game opens its map files by their bare names.
+class LevelData : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(fs::is_directory(DATA)) << DATA << " has not been built";
+        old_ = fs::current_path();
+        fs::current_path(DATA);
+    }
+    void TearDown() override { fs::current_path(old_); }
+
+    // The level as start-up leaves it: headers, tile sets and texture, then the cells.
+    void load(LEVELTYPE& level) {
+        level.INIT();
+        LEVEL_READ_MAP_HEADERS(level);
+        level.M_BAS_FILE = "lv01_bas.bmp";
+        level.M_PAR_FILE = "lv01_par.bmp";
+        level.M_FOR_FILE = "lv01_for.bmp";
+        level.M_MD7_FILE = "terrain.bmp";
+        level.LOAD();
+        LEVEL_READ_MAP_CELLS(level);
+    }
+
+private:
+    fs::path old_;
+};
+
+int cell(const std::vector<std::int32_t>& map, int width, int x, int y) {
+    return map[static_cast<std::size_t>(y) * width + x];
+}
+
+TEST_F(LevelData, TileSetsAndTextureLoadThroughTheImageStore) {
+    struct Case { const char* file; int w, h; bool set; };
+    for (const Case c : {Case{"lv01_bas.bmp", 20, 20, true}, Case{"lv01_par.bmp", 20, 20, true},
+                         Case{"lv01_for.bmp", 20, 20, true}, Case{"terrain.bmp", 256, 256, false}}) {
+        SCOPED_TRACE(c.file);
+        IMAGETYPE store;
+        store.INIT();
+        store.M_FILENAME = c.file;
+        if (c.set) {
+            store.LOAD_BMP_SET(c.w, c.h);
+            ASSERT_GE(store.COUNT(), 2u);
+        } else {
+            store.LOAD_BMP(c.w, c.h);
+            ASSERT_EQ(store.COUNT(), 1u);
+        }
+        for (std::uint32_t n = 0; n < store.COUNT(); ++n) {
+            const std::uint8_t* img = store.IMAGE(n);
+            ASSERT_NE(img, nullptr) << "image " << n;
+            EXPECT_EQ(platform::image_width(img), c.w) << "image " << n;
+            EXPECT_EQ(platform::image_height(img), c.h) << "image " << n;
+        }
+        EXPECT_EQ(store.IMAGE(store.COUNT()), nullptr);
+        store.DESTROY();
+    }
+}
+
+TEST_F(LevelData, MapsHaveTheShapesTheLevelNeeds) {
+    LEVELTYPE level;
+    load(level);
+    EXPECT_EQ(level.M_BAS_MAX_Y, 10);
+    EXPECT_EQ(level.M_PAR_MAX_Y, 10);
+    EXPECT_EQ(level.M_FOR_MAX_Y, 10);
+    // A few minutes of flight at half a pixel per frame.
+    EXPECT_GE(level.M_BAS_MAX_X, 360);
+    EXPECT_LE(level.M_BAS_MAX_X, 440);
+    // The parallax view may not run past the end of its rows before the camera stops.
+    const int travel = static_cast<int>(std::nearbyint(0.15 * (level.M_BAS_MAX_X * 20 - 320)));
+    EXPECT_GE(level.M_PAR_MAX_X, travel / 20 + 17);
+    EXPECT_GE(level.M_FOR_MAX_X, 16);
+    level.DESTROY();
+}
+
+// Map cells are tile numbers: 0 is empty, anything else must be a tile of the layer's set,
+// and a tile the base or foreground uses must show something. The parallax layer is drawn
+// opaque, so an empty cell there would leave a hole in the horizon.
+TEST_F(LevelData, EveryTileNumberAMapUsesExistsInItsSet) {
+    LEVELTYPE level;
+    load(level);
+    struct Layer { const char* name; const std::vector<std::int32_t>& map; int width; const IMAGETYPE& set; bool opaque; };
+    for (const Layer& l : {Layer{"base", level.P_BAS_MAP, level.M_BAS_MAX_X, level.S_IMAGE_BAS, false},
+                           Layer{"parallax", level.P_PAR_MAP, level.M_PAR_MAX_X, level.S_IMAGE_PAR, true},
+                           Layer{"foreground", level.P_FOR_MAP, level.M_FOR_MAX_X, level.S_IMAGE_FOR, false}}) {
+        SCOPED_TRACE(l.name);
+        int used = 0;
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < l.width; ++x) {
+                const int n = cell(l.map, l.width, x, y);
+                ASSERT_GE(n, 0) << "column " << x << " row " << y;
+                ASSERT_LT(static_cast<std::uint32_t>(n), l.set.COUNT()) << "column " << x << " row " << y;
+                if (l.opaque) {
+                    EXPECT_GT(n, 0) << "column " << x << " row " << y;
+                }
+                if (n == 0) continue;
+                ++used;
+                const std::uint8_t* img = l.set.IMAGE(static_cast<std::uint32_t>(n));
+                bool shows = false;
+                for (int i = 0; i < 20 * 20; ++i) shows = shows || img[platform::IMAGE_HEADER_BYTES + i] != 0;
+                if (!l.opaque) {
+                    EXPECT_TRUE(shows) << "tile " << n << " at column " << x << " row " << y << " is all transparent";
+                }
+            }
+        EXPECT_GT(used, 0);
+    }
+    level.DESTROY();
+}
+
+// The page holding the base layer alone, as the frame draws it for the scenery collisions.
+class BasePage {
+public:
+    BasePage() {
+        platform::write_image_header(page_.data(), PAGE_W, PAGE_H);
+        SCREEN_BUFFER = page_.data();
+        SCREEN_BUFFER_PTR = page_.data() + platform::IMAGE_HEADER_BYTES;
+    }
+    ~BasePage() {
+        SCREEN_BUFFER = nullptr;
+        SCREEN_BUFFER_PTR = nullptr;
+    }
+    void draw(LEVELTYPE& level) {
+        std::fill(page_.begin() + platform::IMAGE_HEADER_BYTES, page_.end(), 0);
+        level.M_MODE = 0;
+        level.M_DRAW_MODE = 0;
+        level.DRAW();
+    }
+    // First scenery pixel inside the ship's box at (x, y), clipped to the level view; -1 if none.
+    int hit(int x, int y) const {
+        for (int py = std::max(0, y); py < std::min(200, y + SHIP_H); ++py)
+            for (int px = std::max(0, x); px < std::min(PAGE_W, x + SHIP_W); ++px)
+                if (page_[platform::IMAGE_HEADER_BYTES + static_cast<std::size_t>(py) * PAGE_W + px]) return py * PAGE_W + px;
+        return -1;
+    }
+
+private:
+    std::array<std::uint8_t, PAGE_BYTES> page_{};
+};
+
+// The ship flies in at y 85 from x -10 (the start) or -30 (a return after being destroyed),
+// one pixel a frame while the camera moves half a pixel, and keeps flying right to x 130.
+TEST_F(LevelData, FlyInPathIsClearOfScenery) {
+    for (const int start : {-10, -30}) {
+        SCOPED_TRACE("fly-in from x " + std::to_string(start));
+        LEVELTYPE level;
+        load(level);
+        BasePage page;
+        for (int x = start; x <= 130; ++x) {
+            level.UPDATE();
+            page.draw(level);
+            const int at = page.hit(x, SHIP_Y);
+            ASSERT_EQ(at, -1) << "ship at x " << x << " (camera " << level.M_CAMERAX << ") touches scenery at page pixel ("
+                              << at % PAGE_W << ", " << at / PAGE_W << ")";
+        }
+        level.DESTROY();
+    }
+}
+
+// A destroyed ship re-enters at (-30, 85) wherever the camera stands and takes the keys at
+// x 100, so the row it flies along (map row 4, page rows 80 to 99) holds no scenery anywhere.
+TEST_F(LevelData, ReentryRowIsOpenAlongTheWholeLevel) {
+    LEVELTYPE level;
+    load(level);
+    for (int x = 0; x < level.M_BAS_MAX_X; ++x) EXPECT_EQ(cell(level.P_BAS_MAP, level.M_BAS_MAX_X, x, 4), 0) << "column " << x;
+    level.DESTROY();
+}
+
+// The channel: every column has a run of at least three empty cells (60 pixels, the ship is
+// 15 high) that shares a row with such a run in the next column, so the way never closes.
+TEST_F(LevelData, OpenChannelRunsThroughTheWholeLevel) {
+    LEVELTYPE level;
+    load(level);
+    const int w = level.M_BAS_MAX_X;
+    auto runs = [&](int x) {
+        std::vector<std::pair<int, int>> out;
+        int from = -1;
+        for (int y = 0; y <= 10; ++y) {
+            const bool open = y < 10 && cell(level.P_BAS_MAP, w, x, y) <= 0;
+            if (open && from < 0) from = y;
+            if (!open && from >= 0) {
+                if (y - from >= 3) out.push_back({from, y - 1});
+                from = -1;
+            }
+        }
+        return out;
+    };
+    auto previous = runs(0);
+    ASSERT_FALSE(previous.empty()) << "column 0";
+    for (int x = 1; x < w; ++x) {
+        const auto here = runs(x);
+        ASSERT_FALSE(here.empty()) << "column " << x << " has no three open rows together";
+        bool joined = false;
+        for (auto a : previous)
+            for (auto b : here) joined = joined || (a.first <= b.second && b.first <= a.second);
+        ASSERT_TRUE(joined) << "the channel breaks between columns " << x - 1 << " and " << x;
+        previous = here;
+    }
+    level.DESTROY();
+}
+
+} // namespace

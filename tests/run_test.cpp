@@ -63,7 +63,9 @@ TEST(HeadlessRun, StateCountsFramesScoreAndFrameRate) {
         EXPECT_EQ(states[i]["score"], i + 1);  // the score counts frames
     }
     // The virtual clock gives exactly 60 frames a second; the first window is a short one.
-    EXPECT_EQ(states[150]["fps"], 0);
+    // The first window closes once more than 2.5 s have passed (frame 151) and is divided by 3.
+    EXPECT_EQ(states[149]["fps"], 0);
+    EXPECT_EQ(states[150]["fps"], 50);
     EXPECT_EQ(states[399]["fps"], 60);
     fs::remove_all(dir);
 }

@@ -199,7 +199,7 @@ TileSet cut_tiles(const Picture& pic, bool keep_blank_cells) {
     TileSet set;
     set.tiles.emplace_back(TILE, TILE, 0);
     const int width = pic.w / TILE;
-    std::map<std::vector<std::uint8_t>, int> seen;
+    std::map<std::string, int> seen;  // tile pixels -> tile number
     set.cells.assign(static_cast<std::size_t>(width) * ROWS, 0);
     for (int cx = 0; cx < width; ++cx)
         for (int cy = 0; cy < ROWS; ++cy) {
@@ -211,7 +211,7 @@ TileSet cut_tiles(const Picture& pic, bool keep_blank_cells) {
                     any = any || t.at(x, y);
                 }
             if (!any && !keep_blank_cells) continue;
-            auto [it, fresh] = seen.emplace(t.px, static_cast<int>(set.tiles.size()));
+            auto [it, fresh] = seen.emplace(std::string(t.px.begin(), t.px.end()), static_cast<int>(set.tiles.size()));
             if (fresh) set.tiles.push_back(t);
             set.cells[static_cast<std::size_t>(cy) * width + cx] = it->second;
         }

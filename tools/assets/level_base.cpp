@@ -46,7 +46,7 @@ struct CharMap {
     }
 };
 
-const std::string LEGAL = ".#LW%/\\^v=H-|+I";
+const std::string LEGAL = ".#LWRG%/\\^v=H-|+I";
 
 // Sections of ten rows, joined left to right:  "section NAME", ten rows, "end".
 CharMap read_sections(const fs::path& path) {
@@ -101,7 +101,7 @@ CharMap read_sections(const fs::path& path) {
 
 enum Mat : std::uint8_t { OPEN = 0, METAL = 1, STONE = 2, OUTSIDE = 3 };
 
-bool is_block(char c) { return c == '#' || c == 'L' || c == 'W' || c == '%' || c == '@'; }
+bool is_block(char c) { return c == '#' || c == 'L' || c == 'W' || c == 'R' || c == 'G' || c == '%' || c == '@'; }
 bool is_slope(char c) { return c == '/' || c == '\\'; }
 bool is_spike(char c) { return c == '^' || c == 'v'; }
 bool is_pipe(char c) { return c == '-' || c == '|' || c == '+'; }
@@ -459,6 +459,8 @@ private:
                             const bool mullion = (x % 5) == 4;
                             p = frame ? C(STEEL, 3) : mullion ? C(STEEL, 4) : y == 9 ? C(CYAN, 14) : C(CYAN, 10);
                         }
+                } else if (c == 'R' || c == 'G') {
+                    decal(c == 'R' ? 8 : 9, px + 5, py + 5);  // navigation beacon
                 } else if (c == '#' && interior(cx, cy)) {
                     const int pick = static_cast<int>(h % 12);
                     if (pick < 2) decal(1, px + 4, py + 5);        // vent grille
@@ -750,7 +752,7 @@ struct TileSet {
 TileSet cut_tiles(const Picture& level, int width) {
     TileSet set;
     set.tiles.emplace_back(TILE, TILE, 0);
-    std::map<std::vector<std::uint8_t>, int> seen;
+    std::map<std::string, int> seen;  // tile pixels -> tile number
     set.cells.assign(static_cast<std::size_t>(width) * ROWS, 0);
     // Columns left to right, so the sheet reads in the order the level is flown.
     for (int cx = 0; cx < width; ++cx)
@@ -763,7 +765,7 @@ TileSet cut_tiles(const Picture& level, int width) {
                     any = any || t.at(x, y);
                 }
             if (!any) continue;
-            auto [it, fresh] = seen.emplace(t.px, static_cast<int>(set.tiles.size()));
+            auto [it, fresh] = seen.emplace(std::string(t.px.begin(), t.px.end()), static_cast<int>(set.tiles.size()));
             if (fresh) set.tiles.push_back(t);
             set.cells[static_cast<std::size_t>(cy) * width + cx] = it->second;
         }
@@ -790,8 +792,8 @@ void build_base(const Context& ctx) {
     LevelArt art(map, decals);
     art.build();
     const TileSet set = cut_tiles(art.picture(), map.width);
-    if (set.tiles.size() > 256)
-        throw AssetError(src.string() + ": " + std::to_string(set.tiles.size()) + " distinct tiles, more than 256");
+    if (set.tiles.size() > 480)
+        throw AssetError(src.string() + ": " + std::to_string(set.tiles.size()) + " distinct tiles, more than 480");
     write_bmp8(ctx.out / "lv01_bas.bmp", tile_sheet(set.tiles), game_palette());
     write_map(ctx.out / "lv01_bas.map", map.width, ROWS, set.cells);
 }

@@ -109,7 +109,7 @@ std::uint8_t texel(int x, int y) {
             for (int k = 0; k < 2; ++k) {
                 const int tip = 14 + k * 22;
                 const int x0 = tip + d * 11 / 21;
-                if (lx >= x0 && lx < x0 + 8) return lx < x0 + 2 ? C(YELLOW, 12) : C(YELLOW, 8);
+                if (lx >= x0 && lx < x0 + 8) return lx < x0 + 2 ? C(YELLOW, 9) : C(YELLOW, 6);
             }
             return base;
         }
