@@ -234,3 +234,18 @@ TEST(HeadlessRun, ShipFliesInThenKeepsToItsBoxAndFires) {
     EXPECT_TRUE(shots(680).empty());
     fs::remove_all(dir);
 }
+
+TEST(GameProgram, WithoutADisplaySaysSoInOneLineAndFails) {
+    const path err = testrun::temp_folder("nodisplay") / "err.txt";
+    for (const char* driver : {"offscreen", "dummy"}) {
+        const std::string cmd = "cd " + testrun::data_dir().string() + " && env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=" +
+                                driver + " " + (testrun::binary_dir() / "kestrel").string() + " 2>" + err.string();
+        const int status = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_NE(WEXITSTATUS(status), 0) << driver;
+        const std::string text = testrun::read_file(err);
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+        EXPECT_NE(text.find("kestrel:"), std::string::npos) << text;
+    }
+    fs::remove_all(err.parent_path());
+}
