@@ -18,9 +18,7 @@ namespace {
 
 constexpr int TILE = 20;
 constexpr int ROWS = 10;
-constexpr int BAND_TOP = 80;      // first page row the parallax shows through
-constexpr int BAND_BOTTOM = 127;  // last one
-constexpr double PI = 3.141593;
+constexpr int BAND_TOP = 80;  // first page row the parallax shows through (to row 127)
 
 std::uint32_t mix32(std::uint32_t a) {
     a ^= a >> 16;

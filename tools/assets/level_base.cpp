@@ -227,15 +227,15 @@ private:
         return top + (bottom - top) * fy;
     }
 
-    // Profile of a wobbly rock edge, in pixels of depth; every profile starts and ends at the
-    // same depth so that neighbouring cells meet. Horizontal edges repeat every two cells.
-    static int wobble(int t, int salt) {
+    // Profile of a wobbly rock edge, in pixels of depth, over `span` pixels; every profile
+    // starts and ends at the same depth so that neighbouring cells meet.
+    static int wobble(int t, int salt, int span = 2 * TILE) {
         const double pi = 3.141593;
         const std::uint32_t h = hash3(salt, 7, 99);
         const double a1 = ((h & 0xFF) / 255.0 - 0.5) * 6.0;
         const double a2 = (((h >> 8) & 0xFF) / 255.0 - 0.5) * 3.0;
         const double a3 = (((h >> 16) & 0xFF) / 255.0 - 0.5) * 2.0;
-        const double u = t / 39.0;
+        const double u = t / (span - 1.0);
         const double d = 2.0 + a1 * std::sin(pi * u) + a2 * std::sin(2 * pi * u) + a3 * std::sin(3 * pi * u);
         return std::clamp(static_cast<int>(std::lround(d)), 0, 6);
     }
@@ -293,15 +293,16 @@ private:
                 if (m_.at(cx, cy) != '%') continue;
                 const int px = cx * TILE, py = cy * TILE;
                 for (int t = 0; t < TILE; ++t) {
-                    const int th = (cx & 1) * TILE + t;
+                    const int th = (cx & 1) * TILE + t;  // floors and roofs: a profile over two cells
                     if (open_at(px + t, py - 1))
                         for (int d = 0; d < wobble(th, 1); ++d) mat_.at(px + t, py + d) = OPEN;
                     if (open_at(px + t, py + TILE))
                         for (int d = 0; d < wobble(th, 2) - 1; ++d) mat_.at(px + t, py + TILE - 1 - d) = OPEN;
+                    // Walls: a profile within the cell, so stacked cells meet whatever their row.
                     if (open_at(px - 1, py + t))
-                        for (int d = 0; d < wobble(t + TILE, 3) - 1; ++d) mat_.at(px + d, py + t) = OPEN;
+                        for (int d = 0; d < wobble(t, 3, TILE) - 1; ++d) mat_.at(px + d, py + t) = OPEN;
                     if (open_at(px + TILE, py + t))
-                        for (int d = 0; d < wobble(t, 4) - 1; ++d) mat_.at(px + TILE - 1 - d, py + t) = OPEN;
+                        for (int d = 0; d < wobble(t, 4, TILE) - 1; ++d) mat_.at(px + TILE - 1 - d, py + t) = OPEN;
                 }
                 // Round the outer corners: both sides and the diagonal open.
                 constexpr int R = 6;
@@ -318,8 +319,8 @@ private:
             }
     }
 
-    // Rock: cracked stones in a pattern that repeats every two cells each way, so neighbouring
-    // tiles always fit while four tiles of plain rock still differ.
+    // Rock: cracked stones in a pattern that repeats every two cells across and every cell
+    // down, so neighbouring tiles always fit while two tiles of plain rock still differ.
     std::uint8_t rock_face(int x, int y) const {
         constexpr int P = 2 * TILE, Q = TILE;
         const int lx = x % P, ly = y % Q;
