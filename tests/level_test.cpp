@@ -15,6 +15,7 @@
 #include "src/LEVEL.h"
 #include "src/SCREEN.h"
 #include "support/bmp_fixture.h"
+#include "support/guarded_page.h"
 
 namespace {
 
@@ -127,32 +128,12 @@ TEST(LevelCamera, ForegroundRunsRoundItsRingAndFinishesItsTileAfterTheStop) {
 
 // ---- the tile layers --------------------------------------------------------------------------
 
-// A page of its own, with guard bytes on both sides to catch writes outside it.
-class Page : public ::testing::Test {
+class Page : public GuardedPage {
 protected:
-    static constexpr std::size_t GUARD = 64;
-    void SetUp() override { reset(); }
-    void reset() {
-        memory_.assign(GUARD + PAGE_BYTES + GUARD, 0xEE);
-        SCREEN_BUFFER = memory_.data() + GUARD;
-        platform::write_image_header(SCREEN_BUFFER, PAGE_W, PAGE_H);
-        SCREEN_BUFFER_PTR = SCREEN_BUFFER + 4;
-        for (int i = 0; i < PAGE_W * PAGE_H; ++i) SCREEN_BUFFER_PTR[i] = background(i % PAGE_W, i / PAGE_W);
-        SCREEN_BUFFER[PAGE_BYTES - 1] = 0;
-    }
-    void TearDown() override {
-        for (std::size_t i = 0; i < GUARD; ++i) {
-            ASSERT_EQ(memory_[i], 0xEE) << "written before the page";
-            ASSERT_EQ(memory_[GUARD + PAGE_BYTES + i], 0xEE) << "written after the page";
-        }
-        EXPECT_EQ(SCREEN_BUFFER[PAGE_BYTES - 1], 0) << "spare byte written";
-        SCREEN_BUFFER = SCREEN_BUFFER_PTR = nullptr;
-    }
     // Colours from 0x80 up, which no tile uses.
-    static std::uint8_t background(int x, int y) { return static_cast<std::uint8_t>(0x80 | ((x * 3 + y * 5) & 0x7F)); }
-    Bytes pixels() const { return Bytes(SCREEN_BUFFER_PTR, SCREEN_BUFFER_PTR + PAGE_W * PAGE_H); }
-
-    Bytes memory_;
+    std::uint8_t background(int x, int y) const override {
+        return static_cast<std::uint8_t>(0x80 | ((x * 3 + y * 5) & 0x7F));
+    }
 };
 
 // Pixel (x, y) of tile k: tells the tile and the place, with a hole of colour 0 at the

@@ -91,6 +91,12 @@ struct MapSource { int width = 0; int height = 0; std::vector<std::int32_t> cell
 std::vector<Picture> number_images(const std::map<int, Picture>& images, const Picture& filler,
                                    int min_count = 0);
 
+// ---- drawing helpers for the generators ------------------------------------------------
+// Fills every transparent pixel that touches an opaque one (4-neighbourhood) with `ink`.
+Picture outlined(const Picture& p, std::uint8_t ink);
+// A well-mixed 32-bit integer hash, for repeatable noise.
+std::uint32_t mix32(std::uint32_t a);
+
 // ---- builders ---------------------------------------------------------------------------
 struct Context {
     fs::path src;  // assets/

@@ -20,14 +20,6 @@ constexpr int TILE = 20;
 constexpr int ROWS = 10;
 constexpr int BAND_TOP = 80;  // first page row the parallax shows through (to row 127)
 
-std::uint32_t mix32(std::uint32_t a) {
-    a ^= a >> 16;
-    a *= 0x7feb352du;
-    a ^= a >> 15;
-    a *= 0x846ca68bu;
-    a ^= a >> 16;
-    return a;
-}
 double noise01(int x, int salt) { return (mix32(static_cast<std::uint32_t>(x) * 0x9E3779B1u + salt) & 0xFFFF) / 65535.0; }
 // Smooth 1-D noise with features `step` pixels apart.
 double smooth_noise(double x, double step, int salt) {

@@ -19,14 +19,6 @@ constexpr int TILE = 20;
 constexpr int ROWS = 10;
 constexpr int VIEW_H = TILE * ROWS;
 
-std::uint32_t mix32(std::uint32_t a) {
-    a ^= a >> 16;
-    a *= 0x7feb352du;
-    a ^= a >> 15;
-    a *= 0x846ca68bu;
-    a ^= a >> 16;
-    return a;
-}
 std::uint32_t hash3(int x, int y, int salt) {
     return mix32(static_cast<std::uint32_t>(x) * 0x9E3779B1u ^
                  mix32(static_cast<std::uint32_t>(y) * 0x85EBCA77u + static_cast<std::uint32_t>(salt)));

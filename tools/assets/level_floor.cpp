@@ -15,14 +15,6 @@ namespace {
 constexpr int SIZE = 256;
 constexpr int PANEL = 64;
 
-std::uint32_t mix32(std::uint32_t a) {
-    a ^= a >> 16;
-    a *= 0x7feb352du;
-    a ^= a >> 15;
-    a *= 0x846ca68bu;
-    a ^= a >> 16;
-    return a;
-}
 double noise01(int x, int y, int salt) {
     return (mix32(static_cast<std::uint32_t>(x) * 0x9E3779B1u ^ mix32(static_cast<std::uint32_t>(y) + 977u * salt)) &
             0xFFFF) / 65535.0;

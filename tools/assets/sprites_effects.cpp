@@ -46,20 +46,6 @@ double noise(double x, double y, double cell, std::uint32_t seed) {
     return (a + (b - a) * tx) * (1 - ty) + (c + (d - c) * tx) * ty;
 }
 
-// Fills every transparent pixel that touches an opaque one (4-neighbourhood) with `ink`.
-Picture outlined(const Picture& p, std::uint8_t ink) {
-    Picture out = p;
-    for (int y = 0; y < p.h; ++y)
-        for (int x = 0; x < p.w; ++x) {
-            if (p.at(x, y)) continue;
-            const bool touches =
-                (p.inside(x - 1, y) && p.at(x - 1, y)) || (p.inside(x + 1, y) && p.at(x + 1, y)) ||
-                (p.inside(x, y - 1) && p.at(x, y - 1)) || (p.inside(x, y + 1) && p.at(x, y + 1));
-            if (touches) out.at(x, y) = ink;
-        }
-    return out;
-}
-
 // ---- explosions -----------------------------------------------------------------------------
 
 // Heat scale of a blast, from the faintest glow to white: what a pixel shows at a heat of

@@ -86,19 +86,8 @@ std::vector<Pt> spike(double cx, double cy, double a, double from, double len, d
     return {{cx + l.x, cy + l.y}, {cx + tip.x, cy + tip.y}, {cx + r.x, cy + r.y}};
 }
 
-// Fills every transparent pixel that touches an opaque one (4-neighbourhood) with `ink`.
-Picture outlined(const Picture& p, std::uint8_t ink = INK) {
-    Picture out = p;
-    for (int y = 0; y < p.h; ++y)
-        for (int x = 0; x < p.w; ++x) {
-            if (p.at(x, y)) continue;
-            const bool touches =
-                (p.inside(x - 1, y) && p.at(x - 1, y)) || (p.inside(x + 1, y) && p.at(x + 1, y)) ||
-                (p.inside(x, y - 1) && p.at(x, y - 1)) || (p.inside(x, y + 1) && p.at(x, y + 1));
-            if (touches) out.at(x, y) = ink;
-        }
-    return out;
-}
+// Rims a shape in the enemies' own dark ink.
+Picture outlined(const Picture& p) { return assets::outlined(p, INK); }
 
 // Darkens the pixels of `p` that lie in `region` next to a pixel outside it: the seam
 // where one part of a sprite meets another.

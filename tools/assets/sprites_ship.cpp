@@ -13,20 +13,6 @@ namespace {
 constexpr double PI = 3.141593;
 constexpr std::uint8_t INK = C(NAVY, 1);  // the dark outline all our sprites wear
 
-// Fills every transparent pixel that touches an opaque one (4-neighbourhood) with `ink`.
-Picture outlined(const Picture& p, std::uint8_t ink) {
-    Picture out = p;
-    for (int y = 0; y < p.h; ++y)
-        for (int x = 0; x < p.w; ++x) {
-            if (p.at(x, y)) continue;
-            const bool touches =
-                (p.inside(x - 1, y) && p.at(x - 1, y)) || (p.inside(x + 1, y) && p.at(x + 1, y)) ||
-                (p.inside(x, y - 1) && p.at(x, y - 1)) || (p.inside(x, y + 1) && p.at(x, y + 1));
-            if (touches) out.at(x, y) = ink;
-        }
-    return out;
-}
-
 // ---- ship body ----------------------------------------------------------------------------
 
 // Tilts the level-flight drawing by shifting whole columns: `lift` pixels up at the nose and
