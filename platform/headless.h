@@ -5,6 +5,7 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,8 @@ public:
     void set_palette(int index, std::uint32_t entry) override;
     bool key_down(int scancode) override;
     double timer() override { return clock_; }
-    std::uint32_t seed_seconds() override { return 0; }
+    // The wall clock, as the game seeds itself; the runner's --seed replaces it for replays.
+    std::uint32_t seed_seconds() override { return static_cast<std::uint32_t>(std::time(nullptr)); }
     // One 1/60 s step of the virtual clock per call, never a spin: returns the first reading
     // at least 1/60 after `start` (a float32 start rounded up ends the frame a hair late;
     // the clock's grid does not drift for it, so a steady run reads 60 frames per second).
