@@ -18,10 +18,10 @@ void draw_line(const FONTTYPE& font, const std::string& text) {
     const int y = font.M_Y;
     for (const char ch : text) {
         const unsigned code = static_cast<unsigned char>(ch);
-        if (code < 32) continue;  // control codes have no glyph: skipped
-        const std::uint8_t* glyph = font.S_IMAGE.IMAGE(code - 32);
-        if (!glyph) continue;     // beyond the glyph file: skipped
-        platform::put_image(SCREEN_BUFFER, x, y, glyph, platform::Put::Transparent);
+        // Control codes and codes beyond the glyph file have no glyph: nothing is drawn, but
+        // the character keeps its cell, as the centring counted it.
+        const std::uint8_t* glyph = code < 32 ? nullptr : font.S_IMAGE.IMAGE(code - 32);
+        if (glyph) platform::put_image(SCREEN_BUFFER, x, y, glyph, platform::Put::Transparent);
         x += spacing;
     }
 }

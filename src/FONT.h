@@ -9,8 +9,7 @@
 
 // Character code c is drawn with glyph image c - 32. The font is monospaced: each character
 // advances by the width of image 0 (the blank). A character below 32 or without an image in
-// the store is skipped: nothing is drawn for it and it takes no room (a centred line still
-// counts it in its length).
+// the store shows as a blank: nothing is drawn for it, but it takes its cell.
 class FONTTYPE {
 public:
     std::int32_t M_SCREEN_W = 0;  // page size; 320 x 240 after LOAD

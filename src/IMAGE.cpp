@@ -216,7 +216,62 @@ void IMAGE_INDEX_BMP(IMAGETYPE& IMAGE, std::int32_t TILE_WID, std::int32_t TILE_
 
 namespace {
 
-std::int32_t read_int(platform::TextReader& reader, const std::string& file, const std::string& what) {
+// The description file's items: numbers are separated by commas, blanks or line breaks, but
+// a name runs to the next comma or line break ("nose left" is one name) unless it is written
+// in double quotes, which may hold commas too.
+class Description {
+public:
+    using Status = platform::TextReader::Status;
+    bool open(const std::string& file) {
+        const std::optional<std::uint64_t> size = platform::file_size(file);
+        if (!size) return false;
+        text_.resize(static_cast<std::size_t>(*size));
+        text_.resize(platform::read_bytes(file, 0, text_.data(), text_.size()));
+        return true;
+    }
+    // The number rules are the text reader's, applied to the one item.
+    Status next_int(std::int32_t& value) {
+        if (!skip_separators()) return Status::End;
+        const std::size_t from = pos_;
+        while (pos_ < text_.size() && !is_separator(text_[pos_])) ++pos_;
+        platform::TextReader item;
+        item.open_text(text_.substr(from, pos_ - from));
+        return item.next_int(value);
+    }
+    Status next_name(std::string& value) {
+        if (!skip_separators()) return Status::End;
+        value.clear();
+        while (pos_ < text_.size() && text_[pos_] != ',' && !is_line_end(text_[pos_])) {
+            if (text_[pos_] == '"') {  // a quoted part runs to its closing quote or line end
+                ++pos_;
+                while (pos_ < text_.size() && text_[pos_] != '"' && !is_line_end(text_[pos_])) value += text_[pos_++];
+                if (pos_ < text_.size() && text_[pos_] == '"') ++pos_;
+            } else {
+                value += text_[pos_++];
+            }
+        }
+        value.erase(value.find_last_not_of(" \t") + 1);
+        return Status::Ok;
+    }
+    int line() const { return line_; }
+
+private:
+    static bool is_line_end(char c) { return c == '\n' || c == '\r'; }
+    static bool is_separator(char c) { return c == ',' || c == ' ' || c == '\t' || is_line_end(c); }
+    // Runs of separators count as one. False at the end of the text.
+    bool skip_separators() {
+        while (pos_ < text_.size() && is_separator(text_[pos_])) {
+            if (text_[pos_] == '\n') ++line_;
+            ++pos_;
+        }
+        return pos_ < text_.size();
+    }
+    std::string text_;
+    std::size_t pos_ = 0;
+    int line_ = 1;
+};
+
+std::int32_t read_int(Description& reader, const std::string& file, const std::string& what) {
     std::int32_t value = 0;
     switch (reader.next_int(value)) {
     case platform::TextReader::Status::Ok: return value;
@@ -241,7 +296,7 @@ void IMAGE_LOAD_BMP_SETL(IMAGETYPE& IMAGE) {
     platform::load_bmp(file, buffer.get());
 
     const std::string desc = description_name(file);
-    platform::TextReader reader;
+    Description reader;
     if (!reader.open(desc)) throw DataError(desc, "cannot be opened");
     const std::int32_t max_element = read_int(reader, desc, "the block size");
     const std::int32_t max_index = read_int(reader, desc, "the number of the last image");
@@ -254,7 +309,7 @@ void IMAGE_LOAD_BMP_SETL(IMAGETYPE& IMAGE) {
     for (std::int64_t i = 0; i <= max_index; ++i) {
         const std::string rec = "record " + std::to_string(i);
         std::string name;
-        if (reader.next_name(name) != platform::TextReader::Status::Ok)
+        if (reader.next_name(name) != Description::Status::Ok)
             throw DataError(desc, "ends before " + rec + " of " + std::to_string(max_index + 1));
         read_int(reader, desc, rec + "'s number");
         StripRecord r{};
@@ -277,7 +332,6 @@ void IMAGE_LOAD_BMP_SETL(IMAGETYPE& IMAGE) {
                                       std::to_string(max_element) + " bytes");
         records.push_back(r);
     }
-    reader.close();
 
     // The block is max_element bytes, rounded up to whole words; M_SIZE is left as it was.
     IMAGE.P_DATA.assign((static_cast<std::size_t>(max_element) + 1) / 2, 0);

@@ -121,6 +121,9 @@ void MAIN_FRAME(GAMETYPE& GAME) {
         SHIP.DO_SHOTS();
         SHIP.SET_VALUES(LEVEL);
         SHIP.DRAW();
+        // Energy below 0 destroys the ship (its explosion starts here once there are
+        // explosions); it re-enters just below.
+        if (SHIP.M_ENERGY < 0) SHIP.M_ACTIVE = 0;
     }
     // A destroyed ship re-enters at once, in the same frame.
     if (SHIP.M_ACTIVE != -1) SHIP_REENTER(SHIP);

@@ -155,9 +155,13 @@ TEST_F(Font, CentringUsesThePageWidthAndTruncatesTowardZero) {
     EXPECT_EQ(at(318, 20), '6' - 32 + 1);  // glyph 46 at 318, its last columns cut off
 }
 
-TEST_F(Font, CharactersWithoutAGlyphAreSkipped) {
+TEST_F(Font, CharactersWithoutAGlyphShowAsBlanks) {
+    // Nothing is drawn for them, but each keeps its cell, so the line has the width that
+    // centring reckons with.
     draw(std::string("A\x01\x1F" "B") + "a~" + "\xC8" + "C", 0, 0);
-    EXPECT_EQ(read_line(0, 0, 4), "ABC.");
+    EXPECT_EQ(read_line(0, 0, 9), "A..B...C.");
+    draw("\x01" "AB\x7F", 0, 5, true);  // 4 cells, 28 pixels: (320 - 28) / 2 = 146
+    EXPECT_EQ(read_line(146, 5, 4), ".AB.");
     SetUp();
 
     FONTTYPE none;  // a glyph file with no images draws nothing at all

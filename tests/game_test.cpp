@@ -2,6 +2,7 @@
 // the ship's return.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -72,6 +73,36 @@ TEST(ObjectMap, ColumnZeroTakesEveryMainKindInOrder) {
     }
 }
 
+TEST(ObjectMap, TakesItsDrawsInTheirOrder) {
+    // Two columns replayed from the raw draws. Column 0 meets every column test, column 1
+    // none. Per cell the small-enemy draw and, only when it hits, the kind's draw; in row 5,
+    // column 0, one row draw each for 1024, 1026 and 1025, none for 1028. The next draw
+    // after the map must be the replay's next one, so no draw is added, left out or moved.
+    auto draw = [](int n) { return static_cast<int>(platform::random_draw() * n); };
+    for (std::uint32_t seed = 1; seed <= 60; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        platform::random_seed(seed);
+        std::array<std::array<int, 2>, 10> want{};
+        for (int y = 0; y < 10; ++y) {
+            for (int x = 0; x < 2; ++x) {
+                const int kind = draw(15) == 0 ? draw(4) + 1 : 0;
+                want[y][x] = x == 0 ? 4 : kind;  // column 0 is a kamikaze column
+                if (y == 5 && x == 0) {
+                    want[draw(4) + 3][0] = 1024;
+                    want[5][0] = 1028;
+                    want[draw(4) + 3][0] = 1026;
+                    want[draw(4) + 3][0] = 1025;
+                }
+            }
+        }
+        const double next = platform::random_draw();
+        const ObjectMap map(2, seed);
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 2; ++x) EXPECT_EQ(map.at(x, y), want[y][x]) << x << "," << y;
+        EXPECT_EQ(platform::random_draw(), next);
+    }
+}
+
 TEST(ObjectMap, DependsOnTheSeedOnly) {
     const ObjectMap a(200, 99), b(200, 99), c(200, 100);
     EXPECT_EQ(a.level.P_OBJ_MAP, b.level.P_OBJ_MAP);
@@ -123,6 +154,32 @@ TEST_F(FrameLoop, ADestroyedShipReentersInTheSameFrame) {
     EXPECT_EQ(ship.M_COUNTER, 180);
     EXPECT_EQ(ship.M_CONTROL_MODE, 1);
     EXPECT_EQ(ship.M_DRAW_MODE, 4);
+}
+
+TEST_F(FrameLoop, EnergyBelowZeroDestroysTheShipAndItReentersAtOnce) {
+    for (int i = 0; i < 130; ++i) MAIN_FRAME(*game);  // flown in, under key control
+    SHIPTYPE& ship = game->SHIP;
+    ASSERT_EQ(ship.M_CONTROL_MODE, 0);
+    ship.M_COUNTER = 0;
+    ship.M_DRAW_MODE = 0;
+    ship.M_ENERGY = 0;  // empty, but not below 0: still in play where it was
+    MAIN_FRAME(*game);
+    EXPECT_EQ(ship.M_ACTIVE, -1);
+    EXPECT_EQ(ship.M_ENERGY, 0);
+    EXPECT_NE(ship.M_X, -30.0f);
+    EXPECT_EQ(ship.M_CONTROL_MODE, 0);
+
+    const std::int32_t score = game->SCORE;
+    ship.M_ENERGY = -1;
+    MAIN_FRAME(*game);
+    EXPECT_EQ(ship.M_ACTIVE, -1);
+    EXPECT_EQ(ship.M_X, -30.0f);
+    EXPECT_EQ(ship.M_Y, 85.0f);
+    EXPECT_EQ(ship.M_ENERGY, 128);
+    EXPECT_EQ(ship.M_COUNTER, 180);
+    EXPECT_EQ(ship.M_CONTROL_MODE, 1);
+    EXPECT_EQ(ship.M_DRAW_MODE, 4);
+    EXPECT_EQ(game->SCORE, score + 1);  // the score goes on rising
 }
 
 TEST_F(FrameLoop, StatusAreaShowsItsBackgroundAndTexts) {

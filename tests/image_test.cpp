@@ -335,7 +335,7 @@ TEST_F(ImageFiles, StripImagesGoWhereTheDescriptionSays) {
     write_text("ship.txt",
                "70, 1\n"
                "\"nose, left\", 7, 0, 4, 3, 0\n"
-               "tail 8 10 5 10 8\n");
+               "tail piece, 8 10 5 10 8\n");  // a name runs to the comma, numbers split at blanks
     IMAGETYPE s = store_for(path("ship.v2.bmp"));
     s.LOAD_BMP_SETL();
     EXPECT_EQ(s.M_MAXINDEX, 1u);
@@ -370,6 +370,7 @@ TEST_F(ImageFiles, BadDescriptionsAreRefusedNamingTheDescription) {
         {"40, -2\n", "below -1"},
         {"40, 1\na, 0, 0, 4, 3, 0\n", "ends before record 1 of 2"},
         {"40, 0\na, 0, 0, 4\n", "ends before record 0's height"},
+        {"40, 0\nnose 0 0 4 3 0\n", "ends before record 0's number"},  // the whole line is the name
         {"40, 0\na, 0, 0, four, 3, 0\n", "line 2: record 0's width is not a whole number"},
         {"forty, 0\n", "the block size is not a whole number"},
     };

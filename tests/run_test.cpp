@@ -72,7 +72,7 @@ TEST(HeadlessRun, StateCountsFramesScoreAndFrameRate) {
 
 TEST(HeadlessRun, WrongOptionsExitWithTwo) {
     for (const char* args : {"--no-such-option", "--frames 0", "--frames ten", "--png-every 0",
-                             "--keys a.txt --random-keys 3"}) {
+                             "--keys a.txt --random-keys 3", "--random-keys -1", "--seed -5"}) {
         const auto r = testrun::headless(data_arg() + " " + args);
         EXPECT_EQ(r.code, 2) << args << ": " << r.err;
     }
@@ -107,6 +107,21 @@ TEST(HeadlessRun, BadDataExitsWithOneAndNamesTheFile) {
     }
     const auto missing = testrun::headless("--data " + (dir / "nowhere").string() + " --frames 5");
     EXPECT_EQ(missing.code, 1);
+    fs::remove_all(dir);
+}
+
+TEST(HeadlessRun, EscapeInTheScriptEndsTheRunAtTheEndOfItsFrame) {
+    // Escape is read once, at the end of each frame: held from frame 7 on, frame 7 is the
+    // last one run, written and shown.
+    const path dir = testrun::temp_folder("escape");
+    const path keys = write_script(dir, "keys.txt", "1 right\n7 escape,right\n");
+    const auto r = testrun::headless(data_arg() + " --seed 2 --frames 50 --keys " + keys.string() + " --png " +
+                                     dir.string() + " --png-every 7 --state " + (dir / "s.jsonl").string());
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto states = testrun::read_states(dir / "s.jsonl");
+    ASSERT_EQ(states.size(), 7u);
+    EXPECT_EQ(states.back()["frame"], 7);
+    EXPECT_TRUE(fs::exists(dir / "frame-000007.png"));
     fs::remove_all(dir);
 }
 

@@ -48,6 +48,16 @@ void fill_dot_store(IMAGETYPE& store) {
     store.M_MAXINDEX = DOT_IMAGES - 1;
 }
 
+// Image n replaced by a w x h block of colour n, for the cases where draw order shows.
+void set_block_image(IMAGETYPE& store, int n, int w, int h) {
+    store.P_DATAINDEX[static_cast<std::size_t>(n)] = static_cast<std::uint32_t>(store.P_DATA.size());
+    std::vector<std::uint8_t> bytes(platform::image_bytes(w, h) + 1, static_cast<std::uint8_t>(n));
+    platform::write_image_header(bytes.data(), w, h);
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+        store.P_DATA.push_back(static_cast<std::uint16_t>(bytes[i] | bytes[i + 1] << 8));
+    store.M_SIZE = static_cast<std::uint32_t>(store.P_DATA.size());
+}
+
 // The same images as an image file: 0xFD, 4 bytes, the data length, the data.
 std::vector<std::uint8_t> dot_put_file(int count) {
     std::vector<std::uint8_t> data;
@@ -108,10 +118,14 @@ protected:
 TEST_F(ShipTest, InitSetsTheDefaultsPoolsAndOptions) {
     EXPECT_EQ(ship_.M_X, -10.0f);
     EXPECT_EQ(ship_.M_Y, 85.0f);
+    EXPECT_EQ(ship_.M_XV, 1.0f);
+    EXPECT_EQ(ship_.M_YV, 1.0f);
     EXPECT_EQ(ship_.M_SPEEDX, 2.0f);
     EXPECT_EQ(ship_.M_SPEEDY, 1.8f);
     EXPECT_EQ(ship_.M_ACTIVE, -1);
     EXPECT_EQ(ship_.M_ENERGY, 128);
+    EXPECT_EQ(ship_.M_START_FRAME, 3);
+    EXPECT_EQ(ship_.M_MAX_FRAME, 3);
     EXPECT_EQ(ship_.M_SHOT_SPEED, 8);
     EXPECT_EQ(ship_.M_SHOT_MAX_DELAY, 3);
     EXPECT_EQ(ship_.M_HOMING_MAX_DELAY, 6);
@@ -356,6 +370,33 @@ TEST_F(ShipTest, JetShowsEveryFrameWhileTheBlinkingBodyShowsEveryOther) {
         clear_page();
         ship_.DRAW();
         EXPECT_EQ(px(41, 60), 3);
+    }
+    // Not blinking leaves the blink phase where it was: blinking again shows the body at once.
+    ship_.M_DRAW_MODE = 4;
+    clear_page();
+    ship_.DRAW();
+    EXPECT_EQ(px(41, 60), 3);
+}
+
+TEST_F(ShipTest, TheBodyCoversItsFlameAndEachOptionItsOwn) {
+    set_block_image(ship_.S_IMAGE, 3, 4, 8);   // level-flight body
+    set_block_image(ship_.S_IMAGE, 6, 3, 2);   // first flame phase, reaching under the body
+    set_block_image(ship_.S_IMAGE, 7, 9, 2);   // first option flame phase
+    set_block_image(ship_.S_IMAGE, 11, 4, 8);  // first option image shown
+    ship_.M_X = 100.0f;
+    ship_.M_Y = 80.0f;
+    ship_.M_YV = 0.0f;
+    ship_.M_DRAW_MODE = 0;
+    ship_.DO_OPTIONS();
+    ship_.DRAW();
+    EXPECT_EQ(px(99, 85), 6);
+    EXPECT_EQ(px(100, 85), 3);
+    EXPECT_EQ(px(101, 86), 3);
+    for (int i = 0; i < 2; ++i) {
+        const int x = platform::round_position(option(i).M_X), y = platform::round_position(option(i).M_Y);
+        EXPECT_EQ(px(x - 1, y + 5), 7) << i;
+        EXPECT_EQ(px(x, y + 5), 11) << i;
+        EXPECT_EQ(px(x + 1, y + 6), 11) << i;
     }
 }
 

@@ -232,6 +232,90 @@ TEST_F(Cannon, NonZeroPositionArgumentsOverrideTheSet) {
     }
 }
 
+TEST_F(Cannon, ApplyingASetCopiesEveryNamesakeAndNothingElse) {
+    // Distinct values everywhere, so that a field copied into the wrong namesake, or left out,
+    // shows. BULLETSHOOT stays the cannon's own 0; the image fields arrive as CURRENT_*.
+    TURRET_PARAM_TYPE P;
+    P.INDEX = 11;
+    P.TARGETING = -1;
+    P.X = 1.5f;
+    P.Y = 2.5f;
+    P.XV = 3.5f;
+    P.YV = 4.5f;
+    P.TARGETX = 5.5f;
+    P.TARGETY = 6.5f;
+    P.ACTIVE = -1;
+    P.RADIUS = 7.5f;
+    P.ROTATION = 12;
+    P.MINROTATION = 13;
+    P.MAXROTATION = 14;
+    P.ROTSPEED = 15;
+    P.ROTDIR = -1;
+    P.SPAWNDELAY = 16;
+    P.MAXSPAWNDELAY = 17;
+    P.MAXBULLET = 40;
+    P.BULLET_ENERGY = 18;
+    P.BULLET_DEATH_ID = 19;
+    P.BULLETS_PER_SHOT = 20;
+    P.SPREAD_ROTATION = 21;
+    P.BULLETSPEED = 22;
+    P.BULLETSPEED_DELTA = 8.5f;
+    P.BULLETOFFSET = 9.5f;
+    P.WAVEMODE = 23;
+    P.BULLETCOUNTER = 24;
+    P.BULLETWAVEMAX = 25;
+    P.BULLETWAVEMAXDELAY = 26;
+    P.BULLETSHOOT = -1;
+    P.ROTATION_AI = 1;
+    P.BULLET_MODE_AI = 1;
+    P.BULLET_MIN_FRAME = 27;
+    P.BULLET_NUM_FRAME = 28;
+    T.LIST_ADD(P);
+    ASSERT_EQ(T.LIST_MANAGE(0, 0), -1);
+
+    TURRET_TYPE want;  // the cannon's fields as the set should leave them
+    want.INDEX = 11;
+    want.TARGETING = -1;
+    want.X = 1.5f;
+    want.Y = 2.5f;
+    want.XV = 3.5f;
+    want.YV = 4.5f;
+    want.TARGETX = 5.5f;
+    want.TARGETY = 6.5f;
+    want.ACTIVE = -1;
+    want.RADIUS = 7.5f;
+    want.ROTATION = 12;
+    want.MINROTATION = 13;
+    want.MAXROTATION = 14;
+    want.ROTSPEED = 15;
+    want.ROTDIR = -1;
+    want.SPAWNDELAY = 16;
+    want.MAXSPAWNDELAY = 17;
+    want.MAXBULLET = 40;
+    want.BULLET_ENERGY = 18;
+    want.BULLET_DEATH_ID = 19;
+    want.BULLETS_PER_SHOT = 20;
+    want.SPREAD_ROTATION = 21;
+    want.BULLETSPEED = 22;
+    want.BULLETSPEED_DELTA = 8.5f;
+    want.BULLETOFFSET = 9.5f;
+    want.WAVEMODE = 23;
+    want.BULLETCOUNTER = 24;
+    want.BULLETWAVEMAX = 25;
+    want.BULLETWAVEMAXDELAY = 26;
+    want.BULLETSHOOT = 0;
+    want.CURRENT_MIN_FRAME = 27;
+    want.CURRENT_NUM_FRAME = 28;
+    const auto got = scalars(T), expected = scalars(want);
+    for (std::size_t k = 0; k < expected.size(); ++k) EXPECT_EQ(got[k], expected[k]) << "field " << k;
+    EXPECT_EQ(T.ROTATION_AI, &TURRET_TYPE::ROTATE2);
+
+    // The cannon then travels by the set's velocity, one step a frame.
+    T.SHOOT(0);
+    EXPECT_EQ(T.X, 5.0f);
+    EXPECT_EQ(T.Y, 7.0f);
+}
+
 TEST_F(Cannon, IdleBulletsTakeTheNewLookAtOnceAndFlyingOnesWhenFree) {
     BULLET_TYPE& flying = T.P_BULLETS[3];
     flying.ACTIVE = -1;
@@ -477,6 +561,25 @@ TEST_F(Wave, SpeedsChangeFromVolleyToVolleyOnTheWaveRhythm) {
     const float want[] = {4.0f, 3.9f, 3.8f, 3.7f, 3.6f};
     ASSERT_EQ(speeds.size(), 10u);
     for (std::size_t k = 0; k < speeds.size(); ++k) EXPECT_FLOAT_EQ(speeds[k], want[k % 5]) << "volley " << k;
+}
+
+TEST_F(Wave, SpeedsAreWorkedInDoubleAndStoredAsFloat) {
+    // 2 + 7 * 0.42f gives 4.94000006 in double but 4.93999958 in float: the last volley of this
+    // wave shows which one a build uses, and replays need every build to agree.
+    T.BULLETSPEED = 2;
+    T.BULLETSPEED_DELTA = 0.42f;
+    T.BULLETWAVEMAX = 7;
+    std::vector<float> speeds;
+    for (int frame = 0; frame < 40 && speeds.size() < 8; ++frame) {
+        T.SHOOT(0);
+        for (BULLET_TYPE& B : T.P_BULLETS)
+            if (B.ACTIVE != 0) {
+                speeds.push_back(B.XV);  // aimed straight right: XV is the speed itself
+                B.ACTIVE = 0;
+            }
+    }
+    EXPECT_EQ(speeds, (std::vector<float>{2.0f, 2.42000008f, 2.83999991f, 3.25999999f, 3.67999983f,
+                                          4.0999999f, 4.51999998f, 4.94000006f}));
 }
 
 TEST_F(Cannon, OnlyTheFirstVolleyOfAWaveAims) {

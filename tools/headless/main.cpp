@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
                            ->check(CLI::PositiveNumber);
     auto* keys_opt = app.add_option("--keys", o.keys, "key script: lines 'FRAME KEY...'");
     auto* random_opt = app.add_option("--random-keys", random_keys, "hold random keys (seeded by N), never Escape")
+                           ->check(CLI::NonNegativeNumber)  // -1 would wrap to a huge seed
                            ->excludes(keys_opt);
     app.add_option("--png", o.png_dir, "write the 640x480 screen as DIR/frame-NNNNNN.png");
     app.add_option("--png-every", o.png_every, "write a PNG every K frames")
