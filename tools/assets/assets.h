@@ -97,6 +97,18 @@ Picture outlined(const Picture& p, std::uint8_t ink);
 // A well-mixed 32-bit integer hash, for repeatable noise.
 std::uint32_t mix32(std::uint32_t a);
 
+// A layer cut into distinct 20x20 tiles: tile 0 is the blank, cells hold tile numbers for
+// 10 rows of `width` columns (row by row).
+struct TileSet {
+    std::vector<Picture> tiles;
+    std::vector<std::int32_t> cells;
+};
+// Cuts `picture` (width 0: as many whole columns as it holds) into tiles, each distinct tile
+// kept once. A cell of colour 0 only stays tile 0 unless keep_blank_cells.
+TileSet cut_tiles(const Picture& picture, int width, bool keep_blank_cells);
+// The tiles sixteen to a row, as the game numbers them: the tile set's bitmap.
+Picture tile_sheet(const std::vector<Picture>& tiles);
+
 // ---- builders ---------------------------------------------------------------------------
 struct Context {
     fs::path src;  // assets/

@@ -178,47 +178,6 @@ Picture panorama(const Scene& s) {
     return p;
 }
 
-// ---- tile cut (shared by both layers) --------------------------------------------------------
-
-struct TileSet {
-    std::vector<Picture> tiles;  // tile 0 is the blank
-    std::vector<std::int32_t> cells;
-};
-
-TileSet cut_tiles(const Picture& pic, bool keep_blank_cells) {
-    TileSet set;
-    set.tiles.emplace_back(TILE, TILE, 0);
-    const int width = pic.w / TILE;
-    std::map<std::string, int> seen;  // tile pixels -> tile number
-    set.cells.assign(static_cast<std::size_t>(width) * ROWS, 0);
-    for (int cx = 0; cx < width; ++cx)
-        for (int cy = 0; cy < ROWS; ++cy) {
-            Picture t(TILE, TILE);
-            bool any = false;
-            for (int y = 0; y < TILE; ++y)
-                for (int x = 0; x < TILE; ++x) {
-                    t.at(x, y) = pic.at(cx * TILE + x, cy * TILE + y);
-                    any = any || t.at(x, y);
-                }
-            if (!any && !keep_blank_cells) continue;
-            auto [it, fresh] = seen.emplace(std::string(t.px.begin(), t.px.end()), static_cast<int>(set.tiles.size()));
-            if (fresh) set.tiles.push_back(t);
-            set.cells[static_cast<std::size_t>(cy) * width + cx] = it->second;
-        }
-    return set;
-}
-
-Picture tile_sheet(const std::vector<Picture>& tiles) {
-    constexpr int PER_ROW = 16;
-    const int rows = static_cast<int>((tiles.size() + PER_ROW - 1) / PER_ROW);
-    Picture sheet(PER_ROW * TILE, rows * TILE, 0);
-    for (std::size_t n = 0; n < tiles.size(); ++n) {
-        const int ox = static_cast<int>(n % PER_ROW) * TILE, oy = static_cast<int>(n / PER_ROW) * TILE;
-        for (int y = 0; y < TILE; ++y)
-            for (int x = 0; x < TILE; ++x) sheet.at(ox + x, oy + y) = tiles[n].at(x, y);
-    }
-    return sheet;
-}
 
 // Width of the base map, read back from the file the base builder has written.
 int base_width(const fs::path& map) {
@@ -235,7 +194,7 @@ void build_parallax(const Context& ctx) {
     s.width = (parallax_columns(base_width(ctx.out / "lv01_bas.map")) + 2) * TILE;
     // The planet rises near the far end, where the last screen of the level shows it.
     s.planet_x = s.width - 150;
-    const TileSet set = cut_tiles(panorama(s), true);
+    const TileSet set = cut_tiles(panorama(s), 0, true);
     write_bmp8(ctx.out / "lv01_par.bmp", tile_sheet(set.tiles), game_palette());
     write_map(ctx.out / "lv01_par.map", s.width / TILE, ROWS, set.cells);
 }

@@ -735,47 +735,6 @@ void check_channel(const CharMap& m, const fs::path& src) {
     }
 }
 
-// ---- tile cut ---------------------------------------------------------------------------
-
-struct TileSet {
-    std::vector<Picture> tiles;    // tile 0 is the blank
-    std::vector<std::int32_t> cells;
-};
-
-TileSet cut_tiles(const Picture& level, int width) {
-    TileSet set;
-    set.tiles.emplace_back(TILE, TILE, 0);
-    std::map<std::string, int> seen;  // tile pixels -> tile number
-    set.cells.assign(static_cast<std::size_t>(width) * ROWS, 0);
-    // Columns left to right, so the sheet reads in the order the level is flown.
-    for (int cx = 0; cx < width; ++cx)
-        for (int cy = 0; cy < ROWS; ++cy) {
-            Picture t(TILE, TILE);
-            bool any = false;
-            for (int y = 0; y < TILE; ++y)
-                for (int x = 0; x < TILE; ++x) {
-                    t.at(x, y) = level.at(cx * TILE + x, cy * TILE + y);
-                    any = any || t.at(x, y);
-                }
-            if (!any) continue;
-            auto [it, fresh] = seen.emplace(std::string(t.px.begin(), t.px.end()), static_cast<int>(set.tiles.size()));
-            if (fresh) set.tiles.push_back(t);
-            set.cells[static_cast<std::size_t>(cy) * width + cx] = it->second;
-        }
-    return set;
-}
-
-Picture tile_sheet(const std::vector<Picture>& tiles) {
-    constexpr int PER_ROW = 16;
-    const int rows = static_cast<int>((tiles.size() + PER_ROW - 1) / PER_ROW);
-    Picture sheet(PER_ROW * TILE, rows * TILE, 0);
-    for (std::size_t n = 0; n < tiles.size(); ++n) {
-        const int ox = static_cast<int>(n % PER_ROW) * TILE, oy = static_cast<int>(n / PER_ROW) * TILE;
-        for (int y = 0; y < TILE; ++y)
-            for (int x = 0; x < TILE; ++x) sheet.at(ox + x, oy + y) = tiles[n].at(x, y);
-    }
-    return sheet;
-}
 
 void build_base(const Context& ctx) {
     const fs::path src = ctx.src / "level" / "base.txt";
@@ -784,7 +743,7 @@ void build_base(const Context& ctx) {
     const auto decals = load_art(ctx.src / "level" / "base_decals.txt");
     LevelArt art(map, decals);
     art.build();
-    const TileSet set = cut_tiles(art.picture(), map.width);
+    const TileSet set = cut_tiles(art.picture(), map.width, false);
     if (set.tiles.size() > 480)
         throw AssetError(src.string() + ": " + std::to_string(set.tiles.size()) + " distinct tiles, more than 480");
     write_bmp8(ctx.out / "lv01_bas.bmp", tile_sheet(set.tiles), game_palette());
