@@ -264,3 +264,23 @@ TEST(GameProgram, WithoutADisplaySaysSoInOneLineAndFails) {
     }
     fs::remove_all(err.parent_path());
 }
+
+// A replay: the reference flight must give the states recorded for it, frame for frame. When a
+// change of behaviour is intended, tools/golden.sh records them again.
+TEST(HeadlessRun, ReferenceFlightReplaysExactly) {
+    const path golden = path(KESTREL_SOURCE_DIR) / "tests" / "golden";
+    const path dir = testrun::temp_folder("golden");
+    const auto r = testrun::headless(data_arg() + " --seed 2027 --frames 700 --keys " + (golden / "flight.keys").string() +
+                                     " --state " + (dir / "s.jsonl").string());
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto states = testrun::read_states(dir / "s.jsonl");
+    const auto expected = testrun::read_states(golden / "flight.jsonl");
+    ASSERT_FALSE(expected.empty());
+    for (const auto& want : expected) {
+        const std::size_t frame = want["frame"].get<std::size_t>();
+        ASSERT_LE(frame, states.size());
+        // Stop at the first frame that differs: the later ones follow from it.
+        ASSERT_EQ(states[frame - 1], want) << "first difference at frame " << frame;
+    }
+    fs::remove_all(dir);
+}
