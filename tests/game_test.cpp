@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -10,6 +12,18 @@
 #include "platform/headless.h"
 #include "platform/random.h"
 #include "src/main.h"
+
+// Counts the allocations made through operator new, to show that a frame makes none.
+namespace {
+std::atomic<long> allocations{0};
+}
+void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -197,4 +211,13 @@ TEST_F(FrameLoop, StatusAreaShowsItsBackgroundAndTexts) {
     EXPECT_FALSE(MAIN_ESCAPE());
     sys.hold_keys(std::bitset<platform::KEY_COUNT>().set(platform::KEY_ESCAPE));
     EXPECT_TRUE(MAIN_ESCAPE());
+}
+
+TEST_F(FrameLoop, AFrameAllocatesNothing) {
+    // Fly in and fire, so that every part of the frame that exists has run once.
+    sys.hold_keys(std::bitset<platform::KEY_COUNT>().set(platform::KEY_SPACE).set(platform::KEY_UP));
+    for (int i = 0; i < 150; ++i) MAIN_FRAME(*game);
+    const long before = allocations.load();
+    for (int i = 0; i < 200; ++i) MAIN_FRAME(*game);
+    EXPECT_EQ(allocations.load() - before, 0);
 }
