@@ -12,6 +12,7 @@
 #include "platform/image.h"
 #include "src/LEVEL.h"
 #include "src/SCREEN.h"
+#include "src/main.h"
 
 namespace {
 
@@ -99,17 +100,12 @@ void BM_LevelMode7Turned(benchmark::State& state) {
 }
 BENCHMARK(BM_LevelMode7Turned)->Unit(benchmark::kMicrosecond);
 
-// The scene as the frame draws it: parallax, floor, base over them.
+// The scene as the frame draws it: the view cleared, then parallax, floor, base over them.
 void BM_LevelDrawScene(benchmark::State& state) {
     use_page();
     LEVELTYPE& L = synthetic_level();
     for (auto _ : state) {
-        L.M_MODE = 2;
-        L.DRAW();
-        L.M_MODE = 3;
-        L.DRAW();
-        L.M_MODE = 0;
-        L.DRAW();
+        MAIN_LEVEL_SCENE(L);
         benchmark::ClobberMemory();
     }
 }
@@ -121,18 +117,8 @@ void BM_LevelFrame(benchmark::State& state) {
     LEVELTYPE& L = synthetic_level();
     const float start = L.M_CAMERAX;
     for (auto _ : state) {
-        L.UPDATE();
-        platform::fill_box(SCREEN_BUFFER, 0, 0, L.M_SCREEN_W - 1, L.M_SCREEN_H + 31, 0);
-        L.M_MODE = 0;
-        L.M_DRAW_MODE = 0;
-        L.DRAW();
-        platform::fill_box(SCREEN_BUFFER, 0, 0, L.M_SCREEN_W - 1, L.M_SCREEN_H - 1, 0);
-        L.M_MODE = 2;
-        L.DRAW();
-        L.M_MODE = 3;
-        L.DRAW();
-        L.M_MODE = 0;
-        L.DRAW();
+        MAIN_LEVEL_BASE_ONLY(L);
+        MAIN_LEVEL_SCENE(L);
         benchmark::ClobberMemory();
         if (L.M_STOPPED != 0) {  // keep it scrolling
             L.M_CAMERAX = start;

@@ -95,18 +95,16 @@ void MAIN_START(GAMETYPE& GAME, std::uint32_t SEED) {
     GAME.TIME_START = static_cast<float>(platform::sys().timer());
 }
 
-void MAIN_FRAME(GAMETYPE& GAME) {
-    LEVELTYPE& LEVEL = GAME.LEVEL;
-    SHIPTYPE& SHIP = GAME.SHIP;
-    FONTTYPE& FONT = GAME.FONT;
-
-    // The level scrolls; the base layer alone is drawn first, for the scenery tests.
+void MAIN_LEVEL_BASE_ONLY(LEVELTYPE& LEVEL) {
     LEVEL.UPDATE();
+    // Rows 232 to 239 keep the previous frame's status area; the base layer covers 0 to 199.
     platform::fill_box(SCREEN_BUFFER, 0, 0, LEVEL.M_SCREEN_W - 1, LEVEL.M_SCREEN_H + 31, 0);
     LEVEL.M_MODE = 0;
     LEVEL.M_DRAW_MODE = 0;
     LEVEL.DRAW();
-    // The scene proper: parallax, floor, then the base layer over them.
+}
+
+void MAIN_LEVEL_SCENE(LEVELTYPE& LEVEL) {
     platform::fill_box(SCREEN_BUFFER, 0, 0, LEVEL.M_SCREEN_W - 1, LEVEL.M_SCREEN_H - 1, 0);
     LEVEL.M_MODE = 2;
     LEVEL.DRAW();
@@ -114,6 +112,15 @@ void MAIN_FRAME(GAMETYPE& GAME) {
     LEVEL.DRAW();
     LEVEL.M_MODE = 0;
     LEVEL.DRAW();
+}
+
+void MAIN_FRAME(GAMETYPE& GAME) {
+    LEVELTYPE& LEVEL = GAME.LEVEL;
+    SHIPTYPE& SHIP = GAME.SHIP;
+    FONTTYPE& FONT = GAME.FONT;
+
+    MAIN_LEVEL_BASE_ONLY(LEVEL);
+    MAIN_LEVEL_SCENE(LEVEL);
 
     if (SHIP.M_ACTIVE != 0) {
         SHIP.CONTROL();

@@ -36,6 +36,11 @@ public:
 void MAIN_START(GAMETYPE& GAME, std::uint32_t SEED);
 // Fills LEVEL.P_OBJ_MAP with the run's random enemy placement (draws from the random source).
 void MAIN_GENERATE_OBJECT_MAP(LEVELTYPE& LEVEL);
+// The frame's level steps. First the camera advances and the base layer alone is drawn on a
+// cleared page, for the scenery tests; then the scene proper on a cleared view: parallax,
+// floor, and the base layer again over them.
+void MAIN_LEVEL_BASE_ONLY(LEVELTYPE& LEVEL);
+void MAIN_LEVEL_SCENE(LEVELTYPE& LEVEL);
 // One pass of the loop, up to and including the 1 ms pause after the page is shown.
 void MAIN_FRAME(GAMETYPE& GAME);
 // The loop's last step: whether Escape is held.

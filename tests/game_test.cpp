@@ -123,6 +123,17 @@ TEST(ObjectMap, DependsOnTheSeedOnly) {
     EXPECT_NE(a.level.P_OBJ_MAP, c.level.P_OBJ_MAP);
 }
 
+// The ship as it re-enters: at the left edge, full energy, flying in, blinking.
+static void expect_reentered(const SHIPTYPE& ship) {
+    EXPECT_EQ(ship.M_ACTIVE, -1);
+    EXPECT_EQ(ship.M_X, -30.0f);
+    EXPECT_EQ(ship.M_Y, 85.0f);
+    EXPECT_EQ(ship.M_ENERGY, 128);
+    EXPECT_EQ(ship.M_COUNTER, 180);
+    EXPECT_EQ(ship.M_CONTROL_MODE, 1);
+    EXPECT_EQ(ship.M_DRAW_MODE, 4);
+}
+
 // The frame loop on the real data, driven by hand.
 class FrameLoop : public ::testing::Test {
 protected:
@@ -161,13 +172,7 @@ TEST_F(FrameLoop, ADestroyedShipReentersInTheSameFrame) {
     ship.M_COUNTER = 0;
     ship.M_ACTIVE = 0;
     MAIN_FRAME(*game);
-    EXPECT_EQ(ship.M_ACTIVE, -1);
-    EXPECT_EQ(ship.M_X, -30.0f);
-    EXPECT_EQ(ship.M_Y, 85.0f);
-    EXPECT_EQ(ship.M_ENERGY, 128);
-    EXPECT_EQ(ship.M_COUNTER, 180);
-    EXPECT_EQ(ship.M_CONTROL_MODE, 1);
-    EXPECT_EQ(ship.M_DRAW_MODE, 4);
+    expect_reentered(ship);
 }
 
 TEST_F(FrameLoop, EnergyBelowZeroDestroysTheShipAndItReentersAtOnce) {
@@ -186,13 +191,7 @@ TEST_F(FrameLoop, EnergyBelowZeroDestroysTheShipAndItReentersAtOnce) {
     const std::int32_t score = game->SCORE;
     ship.M_ENERGY = -1;
     MAIN_FRAME(*game);
-    EXPECT_EQ(ship.M_ACTIVE, -1);
-    EXPECT_EQ(ship.M_X, -30.0f);
-    EXPECT_EQ(ship.M_Y, 85.0f);
-    EXPECT_EQ(ship.M_ENERGY, 128);
-    EXPECT_EQ(ship.M_COUNTER, 180);
-    EXPECT_EQ(ship.M_CONTROL_MODE, 1);
-    EXPECT_EQ(ship.M_DRAW_MODE, 4);
+    expect_reentered(ship);
     EXPECT_EQ(game->SCORE, score + 1);  // the score goes on rising
 }
 
