@@ -302,14 +302,17 @@ Picture ring_drone(int step) {
     Picture vanes(p.w, p.h);
     for (int i = 0; i < 4; ++i) {
         const double a = i * PI / 2.0 + step * PI / 12.0 + PI / 4.0;
-        const Pt tip = rotate({4.9, 0}, a), l = rotate({1.5, -1.9}, a), r = rotate({1.5, 1.9}, a);
+        const Pt tip = rotate({5.2, 0}, a), l = rotate({1.0, -1.5}, a), r = rotate({1.0, 1.5}, a);
         plate(vanes, {{c + l.x, c + l.y}, {c + tip.x, c + tip.y}, {c + r.x, c + r.y}}, Material{STEEL, {6, 8, 10, 12}},
               0.5 + 0.45 * std::cos(a + PI * 0.75));
     }
     over(p, vanes);
-    // The hub: a square block, lit on its upper left edges.
+    // The hub: an eight-sided block, lit on its upper left edges.
     for (int y = 3; y <= 6; ++y)
-        for (int x = 3; x <= 6; ++x) p.at(x, y) = x == 3 || y == 3 ? C(STEEL, 13) : x == 6 || y == 6 ? C(STEEL, 5) : C(STEEL, 9);
+        for (int x = 3; x <= 6; ++x) {
+            if ((x == 3 || x == 6) && (y == 3 || y == 6)) continue;
+            p.at(x, y) = x == 3 || y == 3 ? C(STEEL, 13) : x == 6 || y == 6 ? C(STEEL, 5) : C(STEEL, 9);
+        }
     const int lens[6] = {9, 11, 13, 13, 11, 9};
     p.at(4, 4) = C(MAGENTA, lens[step]);
     p.at(5, 4) = C(MAGENTA, lens[step] - 2);
