@@ -356,7 +356,8 @@ private:
         return C(ROCK, 3 + dither_level(v, 6, x, y));
     }
 
-    std::uint8_t metal_face(int x, int y) const {
+    // Hull plating; `floodlit` plates (the dock's hall) are two shades lighter.
+    std::uint8_t metal_face(int x, int y, bool floodlit = false) const {
         const int lx = x % TILE, ly = y % TILE;
         if (lx == TILE - 1 || ly == TILE - 1) return METAL_C.seam;
         if (lx == 0 || ly == 0) return METAL_C.seam_lit;
@@ -366,6 +367,7 @@ private:
         // A faint vertical sheen so large walls do not look flat.
         const double v = 0.55 + 0.25 * std::cos((lx - 6) / 19.0 * 3.141593) + value_noise(lx, ly, 5, TILE, 11) * 0.2 -
                          0.5 * deep(x, y);
+        if (floodlit) return dither_level(v, 2, x, y) ? C(STEEL, 10) : C(STEEL, 9);
         return dither_level(v, 2, x, y) ? METAL_C.face : METAL_C.face_dark;
     }
 
@@ -409,7 +411,10 @@ private:
                     if (best <= 2 || seam) c = METAL_C.outline;
                     else if (best <= 5) c = lit > 0.35 ? METAL_C.lit1 : lit < -0.35 ? METAL_C.dark1 : METAL_C.mid1;
                     else if (best <= 10) c = lit > 0.35 ? METAL_C.lit2 : lit < -0.35 ? METAL_C.dark2 : METAL_C.mid2;
-                    else c = m_.at(x / TILE, y / TILE) == 'W' ? hazard_face(x, y) : metal_face(x, y);
+                    else {
+                        const char cell = m_.at(x / TILE, y / TILE);
+                        c = cell == 'W' ? hazard_face(x, y) : metal_face(x, y, cell == 'D');
+                    }
                 } else {
                     if (best <= 2 || seam) c = C(ROCK, 1);
                     else if (best <= 5) c = up > 0.6 ? C(SAND, 11) : lit > 0.3 ? C(ROCK, 11) : lit < -0.3 ? C(ROCK, 3) : C(ROCK, 8);
