@@ -10,6 +10,7 @@
 #include "platform/image.h"
 #include "src/SCREEN.h"
 #include "src/SPRITE.h"
+#include "src/numbers.h"
 
 namespace {
 
@@ -25,14 +26,11 @@ constexpr std::int32_t DRAWN_COLUMNS = VIEW_COLUMNS + 1;
 constexpr std::int32_t ROWS = VIEW_H / TILE;           // 10
 constexpr std::int32_t TEXTURE = 256;                  // the floor texture is 256x256
 
-// round(): nearest, halves to the even neighbour (the default floating-point mode).
-std::int32_t ROUND(double v) { return static_cast<std::int32_t>(std::nearbyint(v)); }
-
 // Where the parallax layer's scroll position comes from; UPDATE and the width check share it
 // so that the check covers exactly the columns UPDATE will ask for.
 std::int32_t PARALLAX_PIXEL(float CAMERAX) {
-    const float PARCAMX = static_cast<float>(0.15 * static_cast<double>(CAMERAX));
-    return ROUND(PARCAMX);
+    const float PARCAMX = num::f32(0.15 * static_cast<double>(CAMERAX));
+    return num::round_even(PARCAMX);
 }
 
 std::int32_t LAST_CAMERA(std::int32_t BAS_MAX_X) { return BAS_MAX_X * TILE - VIEW_W; }
@@ -256,7 +254,7 @@ void LEVEL_DRAW(LEVELTYPE& LEVEL) {
         // else in the store (nothing loaded yet) is not drawn.
         const std::uint8_t* TEX = LEVEL.S_IMAGE_MD7.IMAGE(0);
         if (TEX && platform::image_width(TEX) == TEXTURE && platform::image_height(TEX) == TEXTURE)
-            LEVEL_MODE7(128, 128, 32, 8, 90, static_cast<float>(0.4 * static_cast<double>(LEVEL.M_CAMERAX)), 0.0f,
+            LEVEL_MODE7(128, 128, 32, 8, 90, num::f32(0.4 * static_cast<double>(LEVEL.M_CAMERAX)), 0.0f,
                         TEX);
         break;
     }
@@ -266,13 +264,13 @@ void LEVEL_DRAW(LEVELTYPE& LEVEL) {
 
 void LEVEL_UPDATE(LEVELTYPE& LEVEL) {
     const std::int32_t NMAX = LAST_CAMERA(LEVEL.M_BAS_MAX_X);
-    LEVEL.M_CAMERAX = static_cast<float>(static_cast<double>(LEVEL.M_CAMERAX) + static_cast<double>(LEVEL.M_SPEED));
+    LEVEL.M_CAMERAX = num::f32(static_cast<double>(LEVEL.M_CAMERAX) + static_cast<double>(LEVEL.M_SPEED));
     if (static_cast<double>(LEVEL.M_CAMERAX) >= NMAX) {
         LEVEL.M_CAMERAX = static_cast<float>(NMAX);
         LEVEL.M_STOPPED = -1;  // for good: only INIT and LOAD clear it
     }
 
-    const std::int32_t C = ROUND(LEVEL.M_CAMERAX);
+    const std::int32_t C = num::round_even(LEVEL.M_CAMERAX);
     LEVEL.M_BAS_TILEX = C / TILE;
     LEVEL.M_BAS_XOFFS = C % TILE;
 
@@ -284,7 +282,7 @@ void LEVEL_UPDATE(LEVELTYPE& LEVEL) {
     // after the camera stops it runs on until it rests on a whole tile.
     const std::int32_t FMAX = LEVEL.M_FOR_MAX_X * TILE + TILE;
     if (LEVEL.M_STOPPED == 0 || LEVEL.M_FOR_XOFFS != 0) {
-        LEVEL.M_FOR_CAMX = ROUND(static_cast<double>(LEVEL.M_FOR_CAMX) + 2.0 * static_cast<double>(LEVEL.M_SPEED));
+        LEVEL.M_FOR_CAMX = num::round_even(static_cast<double>(LEVEL.M_FOR_CAMX) + 2.0 * static_cast<double>(LEVEL.M_SPEED));
         if (LEVEL.M_FOR_CAMX > FMAX) LEVEL.M_FOR_CAMX = LEVEL.M_FOR_CAMX - FMAX - 1;
     }
     LEVEL.M_FOR_TILEX = LEVEL.M_FOR_CAMX / TILE;
@@ -329,9 +327,9 @@ void LEVEL_MODE7(std::int32_t SCALEX, std::int32_t SCALEY, std::int32_t SCALEZ, 
     // A horizontal scale of 0 has no picture; it is drawn as nothing.
     if (!IMAGE || !SCREEN_BUFFER_PTR || SCALEX == 0) return;
     const std::uint8_t* TEX = IMAGE + platform::IMAGE_HEADER_BYTES;
-    const float ANGLE_RAD = static_cast<float>(ANGLE * 3.141593 / 180.0);
-    const float XV = static_cast<float>(std::cos(static_cast<double>(ANGLE_RAD)));
-    const float YV = static_cast<float>(std::sin(static_cast<double>(ANGLE_RAD)));
+    const float ANGLE_RAD = num::f32(ANGLE * num::PI / 180.0);
+    const float XV = num::f32(std::cos(static_cast<double>(ANGLE_RAD)));
+    const float YV = num::f32(std::sin(static_cast<double>(ANGLE_RAD)));
     // The product is an int32 one: wrapped like the 32-bit multiply it stands for.
     const std::int32_t HEIGHT = static_cast<std::int32_t>(static_cast<std::int64_t>(SCALEY) * SCALEZ);
 
@@ -339,12 +337,12 @@ void LEVEL_MODE7(std::int32_t SCALEX, std::int32_t SCALEY, std::int32_t SCALEZ, 
         // A row at the eye's own height has no distance: it is left as it was.
         const std::int64_t DEPTH = std::int64_t{HORZ} + YA;
         if (DEPTH == 0) continue;
-        const float DISTANCE = static_cast<float>(static_cast<double>(HEIGHT) / static_cast<double>(DEPTH));
-        const float HORIZSCALE = static_cast<float>(static_cast<double>(DISTANCE) / SCALEX);
-        const float LDX = static_cast<float>(-static_cast<double>(YV) * HORIZSCALE);
-        const float LDY = static_cast<float>(static_cast<double>(HORIZSCALE) * XV);
-        const float SX = static_cast<float>(static_cast<double>(XV) * DISTANCE - CAMX - 160.0 * LDX);
-        const float SY = static_cast<float>(static_cast<double>(YV) * DISTANCE + CAMY - 120.0 * LDY);
+        const float DISTANCE = num::f32(static_cast<double>(HEIGHT) / static_cast<double>(DEPTH));
+        const float HORIZSCALE = num::f32(static_cast<double>(DISTANCE) / SCALEX);
+        const float LDX = num::f32(-static_cast<double>(YV) * HORIZSCALE);
+        const float LDY = num::f32(static_cast<double>(HORIZSCALE) * XV);
+        const float SX = num::f32(static_cast<double>(XV) * DISTANCE - CAMX - 160.0 * LDX);
+        const float SY = num::f32(static_cast<double>(YV) * DISTANCE + CAMY - 120.0 * LDY);
         std::int32_t FLDX, FLDY, FSX, FSY;
         if (!FIXED(LDX, FLDX) || !FIXED(LDY, FLDY) || !FIXED(SX, FSX) || !FIXED(SY, FSY)) continue;
 

@@ -6,10 +6,9 @@
 #include "platform/image.h"
 #include "platform/system.h"
 #include "src/SCREEN.h"
+#include "src/numbers.h"
 
 namespace {
-
-constexpr double PI = 3.141593;  // the game's pi, in every table and conversion
 
 // The box the ship must stay in under key control (its top-left corner).
 constexpr double BOX_RIGHT = 292.0;
@@ -21,18 +20,13 @@ constexpr std::int32_t FULL_ENERGY = 128;
 constexpr std::int32_t INVULNERABLE_FRAMES = 180;
 constexpr std::int32_t DRAW_BLINKING = 4;
 
-// Float32 fields are worked in double and stored back as float.
-inline float F(double v) { return static_cast<float>(v); }
-// Nearest, halves to even (the default rounding mode).
-inline std::int32_t ROUND(double v) { return static_cast<std::int32_t>(std::nearbyint(v)); }
-
 // Image n of a store at a float position, colour 0 transparent. A store without that image,
 // or a page not set up yet, draws nothing.
 void PUT(const IMAGETYPE& STORE, std::int32_t n, double X, double Y) {
     if (n < 0 || SCREEN_BUFFER == nullptr) return;
     const std::uint8_t* image = STORE.IMAGE(static_cast<std::uint32_t>(n));
     if (image == nullptr) return;
-    platform::put_image(SCREEN_BUFFER, F(X), F(Y), image, platform::Put::Transparent);
+    platform::put_image(SCREEN_BUFFER, num::f32(X), num::f32(Y), image, platform::Put::Transparent);
 }
 
 bool KEY(int scancode) { return platform::sys().key_down(scancode); }
@@ -50,8 +44,8 @@ int FREE_SHOT(const std::vector<SHOTTYPE>& SHOTS, int FIRST) {
 void PLACE_SHOT(SHOTTYPE& SHOT, double X, double Y, std::int32_t SPEED, std::int32_t IMAGE,
                 std::int32_t ENERGY) {
     SHOT.M_ACTIVE = -1;
-    SHOT.M_X = F(X);
-    SHOT.M_Y = F(Y);
+    SHOT.M_X = num::f32(X);
+    SHOT.M_Y = num::f32(Y);
     SHOT.M_XV = static_cast<float>(SPEED);
     SHOT.M_YV = 0.0f;
     SHOT.M_START_FRAME = IMAGE;
@@ -93,13 +87,7 @@ void SHIPTYPE::INIT() {
     M_CONTROL_MODE = 1;
     M_COUNTER = INVULNERABLE_FRAMES;
 
-    PM_SIN.assign(SHIP_TABLE_DEGREES, 0.0f);
-    PM_COS.assign(SHIP_TABLE_DEGREES, 0.0f);
-    for (int i = 0; i < SHIP_TABLE_DEGREES; ++i) {
-        const double a = i * PI / 180.0;
-        PM_SIN[static_cast<std::size_t>(i)] = F(std::sin(a));
-        PM_COS[static_cast<std::size_t>(i)] = F(std::cos(a));
-    }
+    num::fill_degree_tables(PM_SIN, PM_COS);
 
     PS_OPTIONS.assign(SHIP_OPTION_COUNT, OPTIONTYPE{});
     for (int i = 0; i < SHIP_OPTION_COUNT; ++i) {
@@ -131,13 +119,13 @@ void SHIPTYPE::DRAW() {
         S.TF = 0.5f;
         S.YV = static_cast<std::int32_t>(M_YV);  // truncated toward zero
         if (S.YV < 0) {
-            S.TFV = F(static_cast<double>(S.TFV) + S.TF);
+            S.TFV = num::f32(static_cast<double>(S.TFV) + S.TF);
         } else if (S.YV > 0) {
-            S.TFV = F(static_cast<double>(S.TFV) - S.TF);
+            S.TFV = num::f32(static_cast<double>(S.TFV) - S.TF);
         } else if (S.TFV < 0.0f) {
-            S.TFV = F(static_cast<double>(S.TFV) + 0.5);
+            S.TFV = num::f32(static_cast<double>(S.TFV) + 0.5);
         } else if (S.TFV > 0.0f) {
-            S.TFV = F(static_cast<double>(S.TFV) - 0.5);
+            S.TFV = num::f32(static_cast<double>(S.TFV) - 0.5);
         }
         if (S.TFV < -2.0f) S.TFV = -2.0f;
         if (S.TFV > 2.0f) S.TFV = 2.0f;
@@ -163,12 +151,12 @@ void SHIPTYPE::DRAW() {
 void SHIPTYPE::CONTROL() {
     M_XV = 0.0f;
     M_YV = 0.0f;
-    const std::int32_t OX = ROUND(M_X);
-    const std::int32_t OY = ROUND(M_Y);
+    const std::int32_t OX = num::round_even(M_X);
+    const std::int32_t OY = num::round_even(M_Y);
 
     // The fly-in owns the ship completely: no keys, no box, no countdown.
     if (M_CONTROL_MODE == 1) {
-        M_X = F(static_cast<double>(M_X) + 1.0);
+        M_X = num::f32(static_cast<double>(M_X) + 1.0);
         if (M_X > FLY_IN_END) M_CONTROL_MODE = 0;
         return;
     }
@@ -191,8 +179,8 @@ void SHIPTYPE::CONTROL() {
     auto MOVE = [this](float XV, float YV) {
         M_XV = XV;
         M_YV = YV;
-        M_X = F(static_cast<double>(M_X) + M_XV);
-        M_Y = F(static_cast<double>(M_Y) + M_YV);
+        M_X = num::f32(static_cast<double>(M_X) + M_XV);
+        M_Y = num::f32(static_cast<double>(M_Y) + M_YV);
     };
     if (KEY(platform::KEY_RIGHT)) MOVE(M_SPEEDX, 0.0f);
     if (KEY(platform::KEY_LEFT)) MOVE(-M_SPEEDX, 0.0f);
@@ -220,10 +208,10 @@ void SHIPTYPE::DO_OPTIONS() {
         // anything else brought in is wrapped rather than read past the tables.
         if (O.M_ANGLE < 0 || O.M_ANGLE > 359) O.M_ANGLE = ((O.M_ANGLE % 360) + 360) % 360;
         const std::size_t A = static_cast<std::size_t>(O.M_ANGLE);
-        O.M_XV = F(45.0 * PM_COS[A]);
-        O.M_YV = F(25.0 * PM_SIN[A]);
-        O.M_X = F(static_cast<double>(O.M_XV) + M_X + 4.0);
-        O.M_Y = F(static_cast<double>(O.M_YV) + M_Y);
+        O.M_XV = num::f32(45.0 * PM_COS[A]);
+        O.M_YV = num::f32(25.0 * PM_SIN[A]);
+        O.M_X = num::f32(static_cast<double>(O.M_XV) + M_X + 4.0);
+        O.M_Y = num::f32(static_cast<double>(O.M_YV) + M_Y);
         if (S.ANIMATE == 1) {
             // An option without animation steps (never one INIT made) stays on its first.
             O.M_FRAME = O.M_MAX_FRAME != 0 ? (O.M_FRAME + 1) % O.M_MAX_FRAME : 0;
@@ -260,8 +248,8 @@ void SHIPTYPE::DO_SHOTS() {
     // All moves first, then all draws: a new shot is moved once before it is first drawn.
     for (SHOTTYPE& SHOT : PS_SHOTS) {
         if (SHOT.M_ACTIVE == 0) continue;
-        SHOT.M_X = F(static_cast<double>(SHOT.M_X) + SHOT.M_XV);
-        SHOT.M_Y = F(static_cast<double>(SHOT.M_Y) + SHOT.M_YV);
+        SHOT.M_X = num::f32(static_cast<double>(SHOT.M_X) + SHOT.M_XV);
+        SHOT.M_Y = num::f32(static_cast<double>(SHOT.M_Y) + SHOT.M_YV);
         if (SHOT.M_X >= SHOT_END) SHOT.M_ACTIVE = 0;
     }
     for (const SHOTTYPE& SHOT : PS_SHOTS)

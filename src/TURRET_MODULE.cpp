@@ -5,26 +5,20 @@
 #include <cmath>
 #include <utility>
 
+#include "src/numbers.h"
+
 namespace NBARRAGE {
 
 namespace {
 
-constexpr double PI = 3.141593;  // the game's pi, in every conversion
-// Degrees to radians and back. Every whole-degree angle a cannon can hold gives the same
-// float radian value with this quotient as with the decimal 0.01745329444444444.
-constexpr double DEG_TO_RAD = PI / 180.0;
-constexpr double RAD_TO_DEG = 180.0 / PI;
+using num::DEG_TO_RAD;
+using num::RAD_TO_DEG;
 
 // A bullet in flight is freed once it is outside this box (page pixels; the page is 320x240).
 constexpr float FIELD_LEFT = -20.0f;
 constexpr float FIELD_RIGHT = 340.0f;
 constexpr float FIELD_TOP = -70.0f;
 constexpr float FIELD_BOTTOM = 270.0f;
-
-// Float32 fields are worked in double and stored back as float.
-inline float F(double v) { return static_cast<float>(v); }
-// Nearest, halves to even (the default rounding mode).
-inline std::int32_t ROUND(double v) { return static_cast<std::int32_t>(std::nearbyint(v)); }
 
 // Slots 0..n-1 of the pool are in use. MAXBULLET is clamped when a set is applied; bounding by
 // the pool here as well keeps a hand-written MAXBULLET (or one left over after DESTROY) from
@@ -49,13 +43,13 @@ inline void GIVE_LOOK(const TURRET_TYPE& T, BULLET_TYPE& B) {
 // Starts a bullet in slot B at whole-degree angle A, RADIUS out from the cannon, at SPEED.
 // Look, animation and damage stay what the slot's last refresh gave it.
 void SPAWN(const TURRET_TYPE& T, BULLET_TYPE& B, std::int32_t A, float SPEED) {
-    const float ANGLE_RAD = F(static_cast<double>(A) * DEG_TO_RAD);
+    const float ANGLE_RAD = num::f32(static_cast<double>(A) * DEG_TO_RAD);
     const double C = std::cos(static_cast<double>(ANGLE_RAD));
     const double S = std::sin(static_cast<double>(ANGLE_RAD));
-    B.X = F(C * static_cast<double>(T.RADIUS) + static_cast<double>(T.X));
-    B.Y = F(S * static_cast<double>(T.RADIUS) + static_cast<double>(T.Y));
-    B.XV = F(C * static_cast<double>(SPEED));
-    B.YV = F(S * static_cast<double>(SPEED));
+    B.X = num::f32(C * static_cast<double>(T.RADIUS) + static_cast<double>(T.X));
+    B.Y = num::f32(S * static_cast<double>(T.RADIUS) + static_cast<double>(T.Y));
+    B.XV = num::f32(C * static_cast<double>(SPEED));
+    B.YV = num::f32(S * static_cast<double>(SPEED));
     B.ACTIVE = -1;
 }
 
@@ -75,10 +69,10 @@ void SHOOTER_AI(TURRET_TYPE& T) {
 
     float B_DELTA;
     if (T.BULLETCOUNTER == 0)
-        B_DELTA = F(static_cast<double>(T.BULLETSPEED) +
+        B_DELTA = num::f32(static_cast<double>(T.BULLETSPEED) +
                     static_cast<double>(T.BULLETSPEED_DELTA) * static_cast<double>(T.BULLETWAVEMAX));
     else
-        B_DELTA = F(static_cast<double>(T.BULLETSPEED) +
+        B_DELTA = num::f32(static_cast<double>(T.BULLETSPEED) +
                     (static_cast<double>(T.BULLETCOUNTER) - 1.0) * static_cast<double>(T.BULLETSPEED_DELTA));
 
     const std::size_t USED = USED_SLOTS(T);
@@ -92,10 +86,10 @@ void SHOOTER_AI(TURRET_TYPE& T) {
     // A fan. An even count lies symmetrically about ROTATION; an odd one is shifted by half a
     // step in the sense of ROTDIR.
     const double SPREAD = static_cast<double>(T.SPREAD_ROTATION);
-    const std::int32_t SPREAD_ROT = ROUND(SPREAD * static_cast<double>(BULLET_OFFSET));
+    const std::int32_t SPREAD_ROT = num::round_even(SPREAD * static_cast<double>(BULLET_OFFSET));
     const std::int32_t STEP = T.ROTDIR * SPREAD_ROT;
     const double HALF_WIDTH = (static_cast<double>(ANGLE_FIX) + T.BULLETS_PER_SHOT) / 2.0;
-    std::int32_t ANGLE = ROUND(static_cast<double>(T.ROTATION) - HALF_WIDTH * static_cast<double>(STEP));
+    std::int32_t ANGLE = num::round_even(static_cast<double>(T.ROTATION) - HALF_WIDTH * static_cast<double>(STEP));
     // Each bullet takes the lowest free slot. Nothing is freed during a volley, so every slot
     // below the last one taken is still busy and the search may go on from there; once the
     // pool is full the remaining bullets of the fan are all skipped, so the loop stops.
@@ -187,7 +181,7 @@ void TURRET_TYPE::SET_DEFAULTS() {
     BULLET_DEATH_ID = 1;
     BULLETS_PER_SHOT = 1;
     SPREAD_ROTATION = ROTSPEED;
-    BULLETSPEED = ROUND(1.5);  // 2
+    BULLETSPEED = num::round_even(1.5);  // 2
     BULLETSPEED_DELTA = 0.0f;
     BULLETOFFSET = 1.0f;
     WAVEMODE = 0;
@@ -210,16 +204,16 @@ void TURRET_TYPE::ROTATE() {
 }
 
 void TURRET_TYPE::MOVE() {
-    X = F(static_cast<double>(X) + static_cast<double>(XV));
-    Y = F(static_cast<double>(Y) + static_cast<double>(YV));
+    X = num::f32(static_cast<double>(X) + static_cast<double>(XV));
+    Y = num::f32(static_cast<double>(Y) + static_cast<double>(YV));
 }
 
 void TURRET_TYPE::MOVE_BULLETS() {
     const std::size_t USED = USED_SLOTS(*this);
     for (std::size_t I = 0; I < USED; ++I) {
         BULLET_TYPE& B = P_BULLETS[I];
-        B.X = F(static_cast<double>(B.X) + static_cast<double>(B.XV));
-        B.Y = F(static_cast<double>(B.Y) + static_cast<double>(B.YV));
+        B.X = num::f32(static_cast<double>(B.X) + static_cast<double>(B.XV));
+        B.Y = num::f32(static_cast<double>(B.Y) + static_cast<double>(B.YV));
         // The counter runs as long as the cannon lives; let it wrap instead of overflowing.
         B.ANIM = static_cast<std::int32_t>(static_cast<std::uint32_t>(B.ANIM) + 1u);
         if ((B.ANIM & 7) == 0) {
@@ -249,9 +243,9 @@ void TURRET_TYPE::SHOOT(std::int32_t LIST_CHANGED) {
         if (SPAWNDELAY < 0) {
             if (BULLETCOUNTER == 0) {
                 // A wave begins: turn toward the aim point; the rest of the wave keeps it.
-                const float ANGLE = F(std::atan2(static_cast<double>(TARGETY) - static_cast<double>(Y),
+                const float ANGLE = num::f32(std::atan2(static_cast<double>(TARGETY) - static_cast<double>(Y),
                                                  static_cast<double>(TARGETX) - static_cast<double>(X)));
-                ROTATION = ROUND(RAD_TO_DEG * static_cast<double>(ANGLE));
+                ROTATION = num::round_even(RAD_TO_DEG * static_cast<double>(ANGLE));
             }
             SPAWNDELAY = BULLETWAVEMAXDELAY;
             BULLETCOUNTER += 1;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "IMAGE.h"
+#include "numbers.h"
 #include "platform/files.h"
 #include "platform/image.h"
 #include "platform/random.h"
@@ -13,14 +14,6 @@
 std::string PATH;
 
 namespace {
-
-// round(): nearest, halves to the even neighbour (the default floating-point mode).
-std::int32_t ROUND(double v) { return static_cast<std::int32_t>(std::nearbyint(v)); }
-
-// A fresh draw of the random source as INT(r * N): rounds down.
-std::int32_t DRAW_INT(std::int32_t N) {
-    return static_cast<std::int32_t>(std::floor(platform::random_draw() * N));
-}
 
 void DRAW_TEXT(FONTTYPE& FONT, std::int32_t X, std::int32_t Y, const std::string& TEXT) {
     FONT.M_X = X;
@@ -38,17 +31,17 @@ void MAIN_GENERATE_OBJECT_MAP(LEVELTYPE& LEVEL) {
     for (std::int32_t Y = 0; Y < LEVEL.M_BAS_MAX_Y; ++Y) {
         for (std::int32_t X = 0; X < W; ++X) {
             // One cell in fifteen gets a small enemy of a random kind.
-            const std::int32_t I = DRAW_INT(15);
-            CELL(X, Y) = (I == 0) ? DRAW_INT(4) + 1 : 0;
+            const std::int32_t I = num::draw_int(15);
+            CELL(X, Y) = (I == 0) ? num::draw_int(4) + 1 : 0;
             // Every 32nd column is a wall of kamikazes.
             if (X % 32 == 0) CELL(X, Y) = 4;
             // Main enemies are placed during the pass over row 5, into rows 3 to 6; row 6 is
             // written again when the pass reaches it, so what lands there does not survive.
             if (Y == 5) {
-                if (X % 16 == 0) CELL(X, DRAW_INT(4) + 3) = 1024;
+                if (X % 16 == 0) CELL(X, num::draw_int(4) + 3) = 1024;
                 if (X % 50 == 0) CELL(X, 5) = 1028;
-                if (X % 25 == 0) CELL(X, DRAW_INT(4) + 3) = 1026;
-                if (X % 8 == 0) CELL(X, DRAW_INT(4) + 3) = 1025;
+                if (X % 25 == 0) CELL(X, num::draw_int(4) + 3) = 1026;
+                if (X % 8 == 0) CELL(X, num::draw_int(4) + 3) = 1025;
             }
         }
     }
@@ -92,7 +85,7 @@ void MAIN_START(GAMETYPE& GAME, std::uint32_t SEED) {
     GAME.FPS = 0;
     GAME.T = 0;
     GAME.STIME = 0;
-    GAME.TIME_START = static_cast<float>(platform::sys().timer());
+    GAME.TIME_START = num::f32(platform::sys().timer());
 }
 
 void MAIN_LEVEL_BASE_ONLY(LEVELTYPE& LEVEL) {
@@ -139,10 +132,10 @@ void MAIN_FRAME(GAMETYPE& GAME) {
 
     // Frame rate over windows of about three seconds of timer time.
     GAME.FRAMES = GAME.FRAMES + 1;
-    GAME.T = ROUND(platform::sys().timer() - GAME.STIME);
+    GAME.T = num::round_even(platform::sys().timer() - GAME.STIME);
     if (GAME.T > 2) {
-        GAME.FPS = ROUND(static_cast<double>(GAME.FRAMES) / GAME.T);
-        GAME.STIME = ROUND(platform::sys().timer());
+        GAME.FPS = num::round_even(static_cast<double>(GAME.FRAMES) / GAME.T);
+        GAME.STIME = num::round_even(platform::sys().timer());
         GAME.FRAMES = 0;
     }
 
@@ -158,7 +151,7 @@ void MAIN_FRAME(GAMETYPE& GAME) {
 
     // The limiter measures from the end of the previous wait, so showing the page and the
     // pause count into the next frame.
-    GAME.TIME_START = static_cast<float>(platform::sys().wait_frame(GAME.TIME_START));
+    GAME.TIME_START = num::f32(platform::sys().wait_frame(GAME.TIME_START));
     SCALE_2X(SCREEN_BUFFER);
     platform::sys().pause_ms(1);
 }
