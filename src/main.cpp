@@ -61,14 +61,7 @@ void MAIN_START(GAMETYPE& GAME, std::uint32_t SEED) {
     GAME.FONT.S_IMAGE.M_FILENAME = "kv_font.put";
     GAME.FONT.LOAD();
 
-    GAME.LEVEL.INIT();
-    LEVEL_READ_MAP_HEADERS(GAME.LEVEL);
-    GAME.LEVEL.M_BAS_FILE = PATH + "lv01_bas.bmp";
-    GAME.LEVEL.M_PAR_FILE = PATH + "lv01_par.bmp";
-    GAME.LEVEL.M_FOR_FILE = PATH + "lv01_for.bmp";
-    GAME.LEVEL.M_MD7_FILE = PATH + "terrain.bmp";
-    GAME.LEVEL.LOAD();
-    LEVEL_READ_MAP_CELLS(GAME.LEVEL);
+    GAME.LEVEL.START(PATH + "lv01_bas.bmp", PATH + "lv01_par.bmp", PATH + "lv01_for.bmp", PATH + "terrain.bmp");
 
     // After the bitmaps, so the colours shown are the palette file's.
     INIT_PALETTE_DATA(PATH + "kv.pal");

@@ -38,14 +38,7 @@ protected:
 
     // The level as start-up leaves it: headers, tile sets and texture, then the cells.
     void load(LEVELTYPE& level) {
-        level.INIT();
-        LEVEL_READ_MAP_HEADERS(level);
-        level.M_BAS_FILE = "lv01_bas.bmp";
-        level.M_PAR_FILE = "lv01_par.bmp";
-        level.M_FOR_FILE = "lv01_for.bmp";
-        level.M_MD7_FILE = "terrain.bmp";
-        level.LOAD();
-        LEVEL_READ_MAP_CELLS(level);
+        level.START("lv01_bas.bmp", "lv01_par.bmp", "lv01_for.bmp", "terrain.bmp");
     }
 
 private:

@@ -413,14 +413,7 @@ protected:
 
     // The level's start-up, as the game's entry runs it.
     void start() {
-        L.INIT();
-        LEVEL_READ_MAP_HEADERS(L);
-        L.M_BAS_FILE = "bas.bmp";
-        L.M_PAR_FILE = "par.bmp";
-        L.M_FOR_FILE = "for.bmp";
-        L.M_MD7_FILE = "terrain.bmp";
-        L.LOAD();
-        LEVEL_READ_MAP_CELLS(L);
+        L.START("bas.bmp", "par.bmp", "for.bmp", "terrain.bmp");
     }
     // The line a refused start-up gives.
     std::string refusal() {
