@@ -7,6 +7,7 @@
 #include <cmath>
 #include <iostream>
 #include <limits>
+#include <optional>
 
 #include "platform/files.h"
 
@@ -85,30 +86,22 @@ int key_code(const std::string& word) {
     return code;
 }
 
+// A line's words, with the game's one tokenizer: blanks and commas separate them.
 std::vector<std::string> split_words(const std::string& line) {
     std::vector<std::string> words;
+    TextReader reader;
+    reader.open_text(line);
     std::string word;
-    for (char c : line) {
-        if (c == ' ' || c == '\t' || c == ',' || c == '\r') {
-            if (!word.empty()) words.push_back(std::move(word));
-            word.clear();
-        } else {
-            word += c;
-        }
-    }
-    if (!word.empty()) words.push_back(std::move(word));
+    while (reader.next_name(word) == TextReader::Status::Ok) words.push_back(word);
     return words;
 }
 
 } // namespace
 
 KeyScript KeyScript::load(const std::string& path) {
-    const auto size = file_size(path);
-    if (!size) throw DataError(path, "cannot be opened");
-    std::string text;
-    text.resize(static_cast<std::size_t>(*size));
-    text.resize(read_bytes(path, 0, text.data(), text.size()));
-    return parse(text, path);
+    const std::optional<std::string> text = read_file(path);
+    if (!text) throw DataError(path, "cannot be opened");
+    return parse(*text, path);
 }
 
 KeyScript KeyScript::parse(const std::string& text, const std::string& name) {

@@ -207,62 +207,9 @@ void IMAGETYPE::INDEX_BMP(std::int32_t TILE_WID, std::int32_t TILE_HEI, std::int
 
 namespace {
 
-// The description file's items: numbers are separated by commas, blanks or line breaks, but
-// a name runs to the next comma or line break ("nose left" is one name) unless it is written
-// in double quotes, which may hold commas too.
-class Description {
-public:
-    using Status = platform::TextReader::Status;
-    bool open(const std::string& file) {
-        const std::optional<std::uint64_t> size = platform::file_size(file);
-        if (!size) return false;
-        text_.resize(static_cast<std::size_t>(*size));
-        text_.resize(platform::read_bytes(file, 0, text_.data(), text_.size()));
-        return true;
-    }
-    // The number rules are the text reader's, applied to the one item.
-    Status next_int(std::int32_t& value) {
-        if (!skip_separators()) return Status::End;
-        const std::size_t from = pos_;
-        while (pos_ < text_.size() && !is_separator(text_[pos_])) ++pos_;
-        platform::TextReader item;
-        item.open_text(text_.substr(from, pos_ - from));
-        return item.next_int(value);
-    }
-    Status next_name(std::string& value) {
-        if (!skip_separators()) return Status::End;
-        value.clear();
-        while (pos_ < text_.size() && text_[pos_] != ',' && !is_line_end(text_[pos_])) {
-            if (text_[pos_] == '"') {  // a quoted part runs to its closing quote or line end
-                ++pos_;
-                while (pos_ < text_.size() && text_[pos_] != '"' && !is_line_end(text_[pos_])) value += text_[pos_++];
-                if (pos_ < text_.size() && text_[pos_] == '"') ++pos_;
-            } else {
-                value += text_[pos_++];
-            }
-        }
-        value.erase(value.find_last_not_of(" \t") + 1);
-        return Status::Ok;
-    }
-    int line() const { return line_; }
-
-private:
-    static bool is_line_end(char c) { return c == '\n' || c == '\r'; }
-    static bool is_separator(char c) { return c == ',' || c == ' ' || c == '\t' || is_line_end(c); }
-    // Runs of separators count as one. False at the end of the text.
-    bool skip_separators() {
-        while (pos_ < text_.size() && is_separator(text_[pos_])) {
-            if (text_[pos_] == '\n') ++line_;
-            ++pos_;
-        }
-        return pos_ < text_.size();
-    }
-    std::string text_;
-    std::size_t pos_ = 0;
-    int line_ = 1;
-};
-
-std::int32_t read_int(Description& reader, const std::string& file, const std::string& what) {
+// The description file's items are read with the text reader: a record's name is a label, so
+// it runs to the next comma or line break ("nose left" is one name) unless it is quoted.
+std::int32_t read_int(platform::TextReader& reader, const std::string& file, const std::string& what) {
     std::int32_t value = 0;
     switch (reader.next_int(value)) {
     case platform::TextReader::Status::Ok: return value;
@@ -287,7 +234,7 @@ void IMAGETYPE::LOAD_BMP_SETL() {
     platform::load_bmp(file, buffer.get());
 
     const std::string desc = description_name(file);
-    Description reader;
+    platform::TextReader reader;
     if (!reader.open(desc)) throw DataError(desc, "cannot be opened");
     const std::int32_t max_element = read_int(reader, desc, "the block size");
     const std::int32_t max_index = read_int(reader, desc, "the number of the last image");
@@ -300,7 +247,7 @@ void IMAGETYPE::LOAD_BMP_SETL() {
     for (std::int64_t i = 0; i <= max_index; ++i) {
         const std::string rec = "record " + std::to_string(i);
         std::string name;
-        if (reader.next_name(name) != Description::Status::Ok)
+        if (reader.next_label(name) != platform::TextReader::Status::Ok)
             throw DataError(desc, "ends before " + rec + " of " + std::to_string(max_index + 1));
         read_int(reader, desc, rec + "'s number");
         StripRecord r{};
