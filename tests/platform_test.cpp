@@ -360,6 +360,15 @@ TEST(Random, SameSeedSameDrawsDifferentSeedDifferentDraws) {
     EXPECT_NE(run(42), run(43));
 }
 
+TEST(Random, CountsTheDrawsSinceTheSeed) {
+    platform::random_seed(5);
+    EXPECT_EQ(platform::random_draws(), 0u);
+    for (int i = 0; i < 37; ++i) platform::random_draw();
+    EXPECT_EQ(platform::random_draws(), 37u);
+    platform::random_seed(5);  // a new seed starts the count again
+    EXPECT_EQ(platform::random_draws(), 0u);
+}
+
 // ---- the installed backend, palette -------------------------------------------------
 
 TEST(System, PaletteComponentsAreSixBitsScaledRoundingDown) {

@@ -6,7 +6,10 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 
+#include "platform/random.h"
+#include "src/main.h"
 #include "tools/headless/state.h"
 
 namespace {
@@ -42,6 +45,37 @@ TEST(StateLine, WholeNumbersAreWrittenWithoutAFraction) {
     EXPECT_EQ(nlohmann::ordered_json(headless::float_value(12.5f)).dump(), "12.5");
     EXPECT_EQ(nlohmann::ordered_json(headless::float_value(-0.0f)).dump(), "-0.0");
     EXPECT_EQ(nlohmann::ordered_json(headless::float_value(NAN)).dump(), "null");
+}
+
+TEST(StateLine, PageChecksumIsZlibsCrc32OfThePixelsAlone) {
+    auto game = std::make_unique<GAMETYPE>();
+    // Known values (zlib's crc32 of the same 76800 bytes): an all-black page, and a pattern.
+    EXPECT_EQ(headless::page_crc(*game), 901377804u);
+    for (int y = 0; y < PAGE_H; ++y)
+        for (int x = 0; x < PAGE_W; ++x)
+            game->MYPAGE[4 + static_cast<std::size_t>(y) * PAGE_W + x] = static_cast<std::uint8_t>(x * 7 + y * 13);
+    EXPECT_EQ(headless::page_crc(*game), 1039537809u);
+    // The image header and the spare byte behind the pixels are not part of it.
+    game->MYPAGE[0] = 0xAB;
+    game->MYPAGE[3] = 0xCD;
+    game->MYPAGE[PAGE_BYTES - 1] = 0xEF;
+    EXPECT_EQ(headless::page_crc(*game), 1039537809u);
+}
+
+TEST(StateLine, EachLineCarriesItsVersionPageChecksumAndDraws) {
+    auto game = std::make_unique<GAMETYPE>();
+    game->SHIP.INIT();
+    platform::random_seed(1);
+    platform::random_draw();
+    platform::random_draw();
+    std::string line;
+    headless::state_line(7, *game, line);
+    const auto j = nlohmann::json::parse(line);
+    EXPECT_EQ(j["version"], headless::STATE_VERSION);
+    EXPECT_EQ(j["frame"], 7);
+    EXPECT_EQ(j["page_crc"], 901377804u);
+    EXPECT_EQ(j["draws"], 2);
+    EXPECT_EQ(line.find('\n'), std::string::npos);
 }
 
 } // namespace

@@ -89,13 +89,16 @@ Json shots_state(const SHIPTYPE& ship) {
 void state_line(long frame, const GAMETYPE& game, std::string& out) {
     Json options = Json::array();
     for (const OPTIONTYPE& option : game.SHIP.PS_OPTIONS) options.push_back(option_state(option));
-    const Json line = {{"frame", frame},
+    const Json line = {{"version", STATE_VERSION},
+                       {"frame", frame},
                        {"score", game.SCORE},
                        {"fps", game.FPS},
                        {"level", level_state(game.LEVEL)},
                        {"ship", ship_state(game.SHIP)},
                        {"options", std::move(options)},
-                       {"shots", shots_state(game.SHIP)}};
+                       {"shots", shots_state(game.SHIP)},
+                       {"page_crc", page_crc(game)},
+                       {"draws", platform::random_draws()}};
     out = line.dump();
 }
 

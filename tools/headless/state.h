@@ -10,8 +10,15 @@ class GAMETYPE;
 
 namespace headless {
 
+// Bumped on every change that an old reader of the lines would misread (a field renamed,
+// moved or given another meaning); adding a record's fields is no such change.
+// 1: the first, hand-written lines; 2: adds "version", "page_crc" and "draws".
+constexpr int STATE_VERSION = 2;
+
 // Replaces `out` with the state line of `game` at the end of frame `frame` (no newline):
-// the frame, score and frame rate, the level, the ship, its options and the shots in flight.
+// "version", the frame, score and frame rate, the level, the ship, its options and the shots
+// in flight, then "page_crc" (page_crc below) and "draws" (platform::random_draws()), so that
+// a replay that drifts shows the first frame where the drawing or the order of draws changed.
 void state_line(long frame, const GAMETYPE& game, std::string& out);
 
 // A float32 field as the state writes it: reads back as the same float32.
