@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 
 #include "IMAGE.h"
 #include "numbers.h"
@@ -164,6 +165,11 @@ int MAIN_RUN(std::optional<std::uint32_t> seed, FRAME_OBSERVER* observer, const 
         MAIN_START(*game, seed ? *seed : platform::sys().seed_seconds());
     } catch (const IMAGE_FATAL&) {
         return 1;  // its message has been shown on the screen already
+    } catch (const std::logic_error& e) {
+        // A routine called against its contract: a fault of the program, not of the data, so
+        // it is not dressed up as a bad data file.
+        std::fprintf(stderr, "%s: internal error: %s\n", program, e.what());
+        return 3;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: %s\n", program, e.what());
         return 1;

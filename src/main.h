@@ -59,5 +59,6 @@ public:
 
 // The whole program on the installed backend: start-up, the loop until Escape, the end.
 // seed: the random seed; when empty, the wall clock's whole seconds. Returns the exit code:
-// 0 after a normal end, 1 (with one line on stderr) when a data file cannot be used.
+// 0 after a normal end, 1 (with one line on stderr) when a data file cannot be used, 3 (with
+// one line "internal error: ...") when a std::logic_error shows a fault of the program itself.
 int MAIN_RUN(std::optional<std::uint32_t> seed, FRAME_OBSERVER* observer, const char* program);
