@@ -6,6 +6,7 @@
 # --test adds the test and benchmark libraries and what the window test needs (a virtual X
 # server, xdotool, ImageMagick) and configures build/ with everything (preset default).
 # --ci adds cppcheck to --test.
+# With --test or --ci, KESTREL_PRESET names the configure preset (default: default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -32,7 +33,7 @@ if ((${#missing[@]})); then
 fi
 
 if [[ -n $mode ]]; then
-    cmake --preset default
+    cmake --preset "${KESTREL_PRESET:-default}"
 elif [[ ! -f build/CMakeCache.txt ]]; then
     cmake --preset play
 fi
