@@ -61,4 +61,7 @@ public:
 // seed: the random seed; when empty, the wall clock's whole seconds. Returns the exit code:
 // 0 after a normal end, 1 (with one line on stderr) when a data file cannot be used, 3 (with
 // one line "internal error: ...") when a std::logic_error shows a fault of the program itself.
-int MAIN_RUN(std::optional<std::uint32_t> seed, FRAME_OBSERVER* observer, const char* program);
+// find_data: what the user can do when a data file cannot be opened at all (the program
+// knows how it finds its data folder); it ends that line, after the folder searched.
+int MAIN_RUN(std::optional<std::uint32_t> seed, FRAME_OBSERVER* observer, const char* program,
+             const char* find_data);

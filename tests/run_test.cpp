@@ -79,6 +79,9 @@ TEST(HeadlessRun, WrongOptionsExitWithTwo) {
         const auto r = testrun::headless(data_arg() + " " + args);
         EXPECT_EQ(r.code, 2) << args << ": " << r.err;
     }
+    // A number that is not one is told the plain range, not a double's 300 digits.
+    const auto r = testrun::headless(data_arg() + " --frames ten");
+    EXPECT_NE(r.err.find("--frames: ten is not a whole number from 1 to 9223372036854775807"), std::string::npos) << r.err;
 }
 
 TEST(HeadlessRun, BadDataExitsWithOneAndNamesTheFile) {
@@ -88,7 +91,8 @@ TEST(HeadlessRun, BadDataExitsWithOneAndNamesTheFile) {
         const char* damage;  // "remove", "magic" (first byte changed) or "cut" (cut to 60 bytes)
     };
     const Case cases[] = {{"shootshp.put", "remove"}, {"kv_font.put", "magic"}, {"lv01_bas.bmp", "magic"},
-                          {"terrain.bmp", "cut"},      {"lv01_bas.map", "remove"}, {"shootcld.put", "cut"}};
+                          {"terrain.bmp", "cut"},      {"lv01_bas.map", "remove"}, {"shootcld.put", "cut"},
+                          {"kv.pal", "remove"},        {"lv01_par.map", "cut"}};
     for (const Case& c : cases) {
         const path data = dir / "data";
         fs::remove_all(data);
@@ -107,6 +111,13 @@ TEST(HeadlessRun, BadDataExitsWithOneAndNamesTheFile) {
         EXPECT_EQ(r.code, 1) << c.file << " " << c.damage;
         EXPECT_NE(r.err.find(c.file), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        if (what == "remove") {
+            // A missing file says where it was looked for and what to do about it.
+            EXPECT_NE(r.err.find(std::string(c.file) + ": cannot be opened in " + data.string() +
+                                 ": no such file; give the data folder with --data DIR"),
+                      std::string::npos)
+                << r.err;
+        }
     }
     const auto missing = testrun::headless("--data " + (dir / "nowhere").string() + " --frames 5");
     EXPECT_EQ(missing.code, 1);
