@@ -298,8 +298,8 @@ Picture flash_bullet(int size) {
 void build_bullets(const Context& ctx) {
     std::map<int, Picture> store;
     for (int i = 0; i < 4; ++i) store[i] = twinkle_orb(8, PINK, i * PI / 8.0, 0.55);  // 0-3
-    const double spark[4] = {0.45, 0.62, 0.78, 0.62};
-    for (int i = 0; i < 4; ++i) store[4 + i] = pulse_orb(7, SPARK, spark[i]);  // 4-7
+    // A twinkle rather than a plain orb, so that it does not read as the cannons' green orbs.
+    for (int i = 0; i < 4; ++i) store[4 + i] = twinkle_orb(7, SPARK, i * PI / 8.0, 0.7);  // 4-7
     for (int i = 0; i < 4; ++i) store[8 + i] = bead_ring(9, ICE, i);           // 8-11
     const double lime[3] = {0.45, 0.65, 0.85};
     for (int i = 0; i < 3; ++i) store[12 + i] = pulse_orb(7, LIME, lime[i]);  // 12-14
