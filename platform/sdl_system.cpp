@@ -9,8 +9,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace platform {
 namespace {
@@ -223,10 +228,10 @@ Uint32 pick_texture_format(SDL_Window* window, SDL_Renderer* renderer) {
 }
 
 // ---- the backend -----------------------------------------------------------------------------
-class SdlSystem final : public System {
+class SdlBackend final : public SdlSystem {
 public:
-    SdlSystem() : screen_(SCREEN_W * SCREEN_H, 0), keys_(make_key_table()) {}
-    ~SdlSystem() override;
+    SdlBackend() : screen_(SCREEN_W * SCREEN_H, 0), keys_(make_key_table()) {}
+    ~SdlBackend() override;
 
     // Everything that can fail; on failure `error` holds one line.
     bool open(std::string& error, bool allow_dummy);
@@ -242,6 +247,7 @@ public:
     void pause_ms(int ms) override { SDL_Delay(ms > 0 ? static_cast<Uint32>(ms) : 0); }
     void print_line(const std::string& text) override;
     void wait_key() override;
+    bool shown_picture(std::vector<Rgb>& picture) override;
 
 private:
     void present();
@@ -266,7 +272,7 @@ private:
     int text_y_ = MARGIN;           // where print_line writes its next line
 };
 
-bool SdlSystem::open(std::string& error, bool allow_dummy) {
+bool SdlBackend::open(std::string& error, bool allow_dummy) {
     origin_ = SDL_GetPerformanceCounter();
     ticks_per_second_ = static_cast<double>(SDL_GetPerformanceFrequency());
 
@@ -308,7 +314,7 @@ bool SdlSystem::open(std::string& error, bool allow_dummy) {
     return true;
 }
 
-SdlSystem::~SdlSystem() {
+SdlBackend::~SdlBackend() {
     if (texture_) SDL_DestroyTexture(texture_);
     if (format_) SDL_FreeFormat(format_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -316,39 +322,45 @@ SdlSystem::~SdlSystem() {
     if (sdl_started_) SDL_Quit();
 }
 
-void SdlSystem::set_palette(int index, std::uint32_t entry) {
+void SdlBackend::set_palette(int index, std::uint32_t entry) {
     if (index < 0 || index > 255) return;
     palette_[index] = palette_rgb(entry);
     lut_[index] = SDL_MapRGB(format_, palette_[index].r, palette_[index].g, palette_[index].b);
 }
 
-void SdlSystem::present() {
+void SdlBackend::present() {
     void* pixels = nullptr;
     int tex_pitch = 0;
     if (SDL_LockTexture(texture_, nullptr, &pixels, &tex_pitch) == 0) {
-        const std::uint8_t* src = screen_.data();
-        auto* row = static_cast<std::uint8_t*>(pixels);
-        for (int y = 0; y < SCREEN_H; ++y, src += SCREEN_W, row += tex_pitch) {
-            Uint32* dst = reinterpret_cast<Uint32*>(row);
-            for (int x = 0; x < SCREEN_W; x += 4) {
-                dst[x] = lut_[src[x]];
-                dst[x + 1] = lut_[src[x + 1]];
-                dst[x + 2] = lut_[src[x + 2]];
-                dst[x + 3] = lut_[src[x + 3]];
-            }
-        }
+        palette_to_texels(screen_.data(), SCREEN_W, SCREEN_W, SCREEN_H, lut_.data(), pixels, tex_pitch);
         SDL_UnlockTexture(texture_);
     }
     show_texture();
 }
 
+bool SdlBackend::shown_picture(std::vector<Rgb>& picture) {
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w != SCREEN_W || h != SCREEN_H) return false;
+    std::vector<Uint32> argb(static_cast<std::size_t>(SCREEN_W) * SCREEN_H);
+    // Drawn again without presenting: what the renderer makes of the texture, not what a
+    // window manager did to the window.
+    if (SDL_RenderCopy(renderer_, texture_, nullptr, nullptr) != 0 ||
+        SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, argb.data(), SCREEN_W * 4) != 0)
+        return false;
+    picture.resize(argb.size());
+    for (std::size_t i = 0; i < argb.size(); ++i)
+        picture[i] = {static_cast<std::uint8_t>(argb[i] >> 16), static_cast<std::uint8_t>(argb[i] >> 8),
+                      static_cast<std::uint8_t>(argb[i])};
+    return true;
+}
+
 // Puts the last uploaded frame into the window (again, after the window was uncovered).
-void SdlSystem::show_texture() {
+void SdlBackend::show_texture() {
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     SDL_RenderPresent(renderer_);
 }
 
-void SdlSystem::handle(const SDL_Event& event) {
+void SdlBackend::handle(const SDL_Event& event) {
     if (event.type == SDL_QUIT) {
         quit_ = true;
     } else if (event.type == SDL_WINDOWEVENT) {
@@ -368,12 +380,12 @@ void SdlSystem::handle(const SDL_Event& event) {
     }
 }
 
-void SdlSystem::pump() {
+void SdlBackend::pump() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(event);
 }
 
-bool SdlSystem::key_down(int scancode) {
+bool SdlBackend::key_down(int scancode) {
     if (scancode < 0 || scancode >= KEY_COUNT) return false;
     pump(); // SDL's keyboard state is brought up to date while events are taken in
     if (scancode == KEY_ESCAPE && quit_) return true;
@@ -383,11 +395,11 @@ bool SdlSystem::key_down(int scancode) {
     return state[keys.a] || (keys.b != SDL_SCANCODE_UNKNOWN && state[keys.b]);
 }
 
-double SdlSystem::timer() {
+double SdlBackend::timer() {
     return static_cast<double>(SDL_GetPerformanceCounter() - origin_) / ticks_per_second_;
 }
 
-double SdlSystem::wait_frame(float start) {
+double SdlBackend::wait_frame(float start) {
     // Busy polling: a sleep would overshoot the 1/60 s by up to a scheduler tick.
     const double from = start;
     for (;;) {
@@ -396,7 +408,7 @@ double SdlSystem::wait_frame(float start) {
     }
 }
 
-void SdlSystem::print_line(const std::string& text) {
+void SdlBackend::print_line(const std::string& text) {
     std::fprintf(stderr, "%s\n", text.c_str());
     // Long lines wrap, at the last blank that fits where there is one.
     std::string rest = text;
@@ -415,7 +427,7 @@ void SdlSystem::print_line(const std::string& text) {
 
 // One screen line of at most LINE_CHARS characters at the text cursor, on a band of the
 // darkest colour in the brightest; the screen scrolls up when the cursor reaches the bottom.
-void SdlSystem::draw_text_line(const std::string& text) {
+void SdlBackend::draw_text_line(const std::string& text) {
     auto brightness = [this](int i) { return palette_[i].r * 299 + palette_[i].g * 587 + palette_[i].b * 114; };
     int ink = 0, paper = 0;
     for (int i = 1; i < 256; ++i) {
@@ -450,7 +462,7 @@ void SdlSystem::draw_text_line(const std::string& text) {
     text_y_ += LINE_H;
 }
 
-void SdlSystem::wait_key() {
+void SdlBackend::wait_key() {
     // A key still held from before the call does not count, nor does its auto-repeat.
     pump();
     while (!quit_) {
@@ -463,8 +475,38 @@ void SdlSystem::wait_key() {
 
 } // namespace
 
-std::unique_ptr<System> make_sdl_system(std::string& error, bool allow_dummy) {
-    auto system = std::make_unique<SdlSystem>();
+void palette_to_texels(const std::uint8_t* src, int src_pitch, int width, int rows, const std::uint32_t* lut,
+                       void* dst, int dst_pitch) {
+    auto* out_row = static_cast<std::uint8_t*>(dst);
+    for (int y = 0; y < rows; ++y, src += src_pitch, out_row += dst_pitch) {
+        int x = 0;
+#if defined(__SSE2__)
+        // Sixteen indices per pass, read as four words, looked up four at a time and stored
+        // as whole vectors: fewer instructions per pixel than a load and a store each, which
+        // is what the compiler makes of the plain loop.
+        for (; x + 16 <= width; x += 16) {
+            std::uint32_t words[4];
+            std::memcpy(words, src + x, sizeof words);
+            for (int k = 0; k < 4; ++k) {
+                const std::uint32_t w = words[k]; // little-endian: pixel x + 4k in the low byte
+                const __m128i lo = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(lut[w & 255])),
+                                                      _mm_cvtsi32_si128(static_cast<int>(lut[w >> 8 & 255])));
+                const __m128i hi = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(lut[w >> 16 & 255])),
+                                                      _mm_cvtsi32_si128(static_cast<int>(lut[w >> 24])));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out_row + 4 * static_cast<std::size_t>(x + 4 * k)),
+                                 _mm_unpacklo_epi64(lo, hi));
+            }
+        }
+#endif
+        for (; x < width; ++x) {
+            const std::uint32_t texel = lut[src[x]];
+            std::memcpy(out_row + 4 * static_cast<std::size_t>(x), &texel, 4);
+        }
+    }
+}
+
+std::unique_ptr<SdlSystem> make_sdl_system(std::string& error, bool allow_dummy) {
+    auto system = std::make_unique<SdlBackend>();
     if (!system->open(error, allow_dummy)) return nullptr;
     error.clear();
     return system;
