@@ -1,6 +1,7 @@
 // platform/sdl_system.cpp -- the real window on SDL2: a fixed 640x480 window titled "Kestrel",
 // our own 8-bit screen memory shown through a 256-entry palette, PC scan codes read from
-// SDL's keyboard state, a monotonic timer and on-screen messages in a built-in 8x8 font.
+// SDL's keyboard state, a monotonic timer with a frame wait that sleeps, and on-screen
+// messages in a built-in 8x8 font.
 // The only file of the project that includes SDL; it knows nothing of the game.
 #include "platform/sdl_system.h"
 
@@ -8,9 +9,11 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <thread>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -227,6 +230,13 @@ Uint32 pick_texture_format(SDL_Window* window, SDL_Renderer* renderer) {
     return SDL_PIXELFORMAT_ARGB8888;
 }
 
+// ---- frame wait --------------------------------------------------------------------------------
+constexpr double FRAME_SECONDS = 1.0 / 60.0;
+// The wait sleeps until this much of it is left and reads the clock for the rest: a sleep can
+// wake a scheduler tick late, which this absorbs, while polling the whole wait would keep a
+// core busy for nothing.
+constexpr double POLL_SECONDS = 0.002;
+
 // ---- the backend -----------------------------------------------------------------------------
 class SdlBackend final : public SdlSystem {
 public:
@@ -400,11 +410,14 @@ double SdlBackend::timer() {
 }
 
 double SdlBackend::wait_frame(float start) {
-    // Busy polling: a sleep would overshoot the 1/60 s by up to a scheduler tick.
     const double from = start;
     for (;;) {
         const double now = timer();
-        if (now - from >= 1.0 / 60.0) return now;
+        const double elapsed = now - from;
+        if (elapsed >= FRAME_SECONDS) return now;
+        const double left = FRAME_SECONDS - elapsed;
+        if (left > POLL_SECONDS)
+            std::this_thread::sleep_for(std::chrono::duration<double>(left - POLL_SECONDS));
     }
 }
 

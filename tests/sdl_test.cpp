@@ -1,10 +1,11 @@
-// The SDL backend without a display (SDL's dummy video driver): the picture the renderer is given,
-// colour by colour.
+// The SDL backend without a display (SDL's dummy video driver): the frame wait, and the picture the
+// renderer is given, colour by colour.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,35 @@ protected:
 
     std::unique_ptr<platform::SdlSystem> system_;
 };
+
+// ---- frame wait ---------------------------------------------------------------------------------
+
+// The wait returns a fresh clock reading, the first at least 1/60 s after the start it is given,
+// whether that start is now, a little while ago or long past.
+TEST_F(SdlBackend, FrameWaitEndsAtTheFirstReadingOneSixtiethAfterItsStart) {
+    for (const double ago : {0.0, 0.004, 0.0150, 1.0}) {
+        const double now = system_->timer();
+        const float start = static_cast<float>(now - ago);
+        const double before = system_->timer();
+        const double end = system_->wait_frame(start);
+        const double after = system_->timer();
+        EXPECT_GE(end - static_cast<double>(start), 1.0 / 60.0) << ago;
+        EXPECT_GE(end, before) << ago;
+        EXPECT_LE(end, after) << ago << ": not a reading of the clock";
+    }
+}
+
+// Sixty frames of waiting leave the core mostly idle: the wait sleeps and polls only its end.
+TEST_F(SdlBackend, FrameWaitSleepsThroughMostOfTheWait) {
+    const std::clock_t cpu_start = std::clock();
+    const double wall_start = system_->timer();
+    float start = static_cast<float>(wall_start);
+    for (int i = 0; i < 60; ++i) start = static_cast<float>(system_->wait_frame(start));
+    const double wall = system_->timer() - wall_start;
+    const double cpu = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
+    EXPECT_GE(wall, 60.0 / 60.0);
+    EXPECT_LT(cpu, wall / 2) << "the waits kept the processor busy for " << cpu << " s of " << wall << " s";
+}
 
 // ---- presentation ---------------------------------------------------------------------------------
 
