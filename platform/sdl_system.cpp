@@ -1,7 +1,7 @@
 // platform/sdl_system.cpp -- the real window on SDL2: a fixed 640x480 window titled "Kestrel",
 // our own 8-bit screen memory shown through a 256-entry palette, PC scan codes read from
-// SDL's keyboard state, a monotonic timer with a frame wait that sleeps, and on-screen
-// messages in a built-in 8x8 font.
+// SDL's keyboard state and from any game controllers, a monotonic timer with a frame wait
+// that sleeps, and on-screen messages in a built-in 8x8 font.
 // The only file of the project that includes SDL; it knows nothing of the game.
 #include "platform/sdl_system.h"
 
@@ -230,6 +230,32 @@ Uint32 pick_texture_format(SDL_Window* window, SDL_Renderer* renderer) {
     return SDL_PIXELFORMAT_ARGB8888;
 }
 
+// ---- game controllers ------------------------------------------------------------------------
+// A stick at rest seldom reads 0: it steers only once it leaves a quarter of its travel.
+constexpr int STICK_DEAD_ZONE = 32768 / 4;
+// More controllers than this at once are left unopened.
+constexpr int MAX_PADS = 8;
+
+// Whether a controller holds the key with this PC scan code: the d-pad or the left stick for
+// the arrows, the south and west face buttons for fire, Back for Escape.
+bool pad_holds(SDL_GameController* pad, int scancode) {
+    auto button = [pad](SDL_GameControllerButton b) { return SDL_GameControllerGetButton(pad, b) != 0; };
+    auto axis = [pad](SDL_GameControllerAxis a) { return static_cast<int>(SDL_GameControllerGetAxis(pad, a)); };
+    switch (scancode) {
+    case KEY_UP: return button(SDL_CONTROLLER_BUTTON_DPAD_UP) || axis(SDL_CONTROLLER_AXIS_LEFTY) < -STICK_DEAD_ZONE;
+    case KEY_DOWN: return button(SDL_CONTROLLER_BUTTON_DPAD_DOWN) || axis(SDL_CONTROLLER_AXIS_LEFTY) > STICK_DEAD_ZONE;
+    case KEY_LEFT: return button(SDL_CONTROLLER_BUTTON_DPAD_LEFT) || axis(SDL_CONTROLLER_AXIS_LEFTX) < -STICK_DEAD_ZONE;
+    case KEY_RIGHT: return button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT) || axis(SDL_CONTROLLER_AXIS_LEFTX) > STICK_DEAD_ZONE;
+    case KEY_SPACE: return button(SDL_CONTROLLER_BUTTON_A) || button(SDL_CONTROLLER_BUTTON_X);
+    case KEY_ESCAPE: return button(SDL_CONTROLLER_BUTTON_BACK);
+    default: return false;
+    }
+}
+
+SDL_JoystickID pad_id(SDL_GameController* pad) {
+    return SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+}
+
 // ---- frame wait --------------------------------------------------------------------------------
 constexpr double FRAME_SECONDS = 1.0 / 60.0;
 // The wait sleeps until this much of it is left and reads the clock for the rest: a sleep can
@@ -264,6 +290,8 @@ private:
     void show_texture();
     void pump();
     void handle(const SDL_Event& event);
+    void plug_pad(int device_index);
+    void unplug_pad(SDL_JoystickID id);
     void draw_text_line(const std::string& text);
 
     SDL_Window* window_ = nullptr;
@@ -276,6 +304,7 @@ private:
     std::array<Rgb, 256> palette_{};
     std::array<Uint32, 256> lut_{}; // palette index -> texel in the texture's format
     std::array<KeyPair, KEY_COUNT> keys_;
+    std::array<SDL_GameController*, MAX_PADS> pads_{}; // open controllers; null slots are free
     bool quit_ = false;             // the window was closed: Escape reads as down from then on
     Uint64 origin_ = 0;
     double ticks_per_second_ = 1.0;
@@ -293,6 +322,10 @@ bool SdlBackend::open(std::string& error, bool allow_dummy) {
         return false;
     }
     sdl_started_ = true;
+    // Controllers are a comfort: without them the keyboard plays. SDL announces each one,
+    // those present now and those plugged in later, as an event, and maps it to the common
+    // layout from its own database (or SDL_GAMECONTROLLERCONFIG).
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     const char* driver = SDL_GetCurrentVideoDriver();
     const std::string name = driver ? driver : "";
     if (!allow_dummy && (name.empty() || name == "offscreen" || name == "dummy")) {
@@ -325,6 +358,8 @@ bool SdlBackend::open(std::string& error, bool allow_dummy) {
 }
 
 SdlBackend::~SdlBackend() {
+    for (SDL_GameController*& pad : pads_)
+        if (pad) SDL_GameControllerClose(pad);
     if (texture_) SDL_DestroyTexture(texture_);
     if (format_) SDL_FreeFormat(format_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -373,6 +408,10 @@ void SdlBackend::show_texture() {
 void SdlBackend::handle(const SDL_Event& event) {
     if (event.type == SDL_QUIT) {
         quit_ = true;
+    } else if (event.type == SDL_CONTROLLERDEVICEADDED) {
+        plug_pad(event.cdevice.which);
+    } else if (event.type == SDL_CONTROLLERDEVICEREMOVED) {
+        unplug_pad(event.cdevice.which);
     } else if (event.type == SDL_WINDOWEVENT) {
         switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE: quit_ = true; break;
@@ -390,6 +429,27 @@ void SdlBackend::handle(const SDL_Event& event) {
     }
 }
 
+void SdlBackend::plug_pad(int device_index) {
+    // The controllers present at start-up may be announced twice; one handle each is enough.
+    const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(device_index);
+    for (SDL_GameController* pad : pads_)
+        if (pad && pad_id(pad) == id) return;
+    for (SDL_GameController*& pad : pads_)
+        if (!pad) {
+            pad = SDL_GameControllerOpen(device_index); // stays free if it cannot be opened
+            return;
+        }
+}
+
+// A controller pulled out holds nothing from then on.
+void SdlBackend::unplug_pad(SDL_JoystickID id) {
+    for (SDL_GameController*& pad : pads_)
+        if (pad && pad_id(pad) == id) {
+            SDL_GameControllerClose(pad);
+            pad = nullptr;
+        }
+}
+
 void SdlBackend::pump() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(event);
@@ -397,8 +457,10 @@ void SdlBackend::pump() {
 
 bool SdlBackend::key_down(int scancode) {
     if (scancode < 0 || scancode >= KEY_COUNT) return false;
-    pump(); // SDL's keyboard state is brought up to date while events are taken in
+    pump(); // SDL's keyboard and controller states are brought up to date while events are taken in
     if (scancode == KEY_ESCAPE && quit_) return true;
+    for (SDL_GameController* pad : pads_)
+        if (pad && pad_holds(pad, scancode)) return true;
     const KeyPair keys = keys_[scancode];
     if (keys.a == SDL_SCANCODE_UNKNOWN) return false;
     const Uint8* state = SDL_GetKeyboardState(nullptr);
@@ -476,12 +538,14 @@ void SdlBackend::draw_text_line(const std::string& text) {
 }
 
 void SdlBackend::wait_key() {
-    // A key still held from before the call does not count, nor does its auto-repeat.
+    // A key still held from before the call does not count, nor does its auto-repeat; a
+    // controller's button counts as a key.
     pump();
     while (!quit_) {
         SDL_Event event;
         if (!SDL_WaitEvent(&event)) return; // the event queue broke: do not hang
         if (event.type == SDL_KEYDOWN && !event.key.repeat) return;
+        if (event.type == SDL_CONTROLLERBUTTONDOWN) return;
         handle(event);
     }
 }
@@ -516,6 +580,95 @@ void palette_to_texels(const std::uint8_t* src, int src_pitch, int width, int ro
             std::memcpy(out_row + 4 * static_cast<std::size_t>(x), &texel, 4);
         }
     }
+}
+
+// ---- VirtualPad ----------------------------------------------------------------------------
+struct VirtualPad::Device {
+    SDL_Joystick* joystick = nullptr;
+    SDL_JoystickID id = -1;
+    bool started = false; // the joystick subsystem was started for this pad
+    std::string error;
+};
+
+namespace {
+
+SDL_GameControllerButton sdl_button(VirtualPad::Button button) {
+    switch (button) {
+    case VirtualPad::SOUTH: return SDL_CONTROLLER_BUTTON_A;
+    case VirtualPad::EAST: return SDL_CONTROLLER_BUTTON_B;
+    case VirtualPad::WEST: return SDL_CONTROLLER_BUTTON_X;
+    case VirtualPad::NORTH: return SDL_CONTROLLER_BUTTON_Y;
+    case VirtualPad::BACK: return SDL_CONTROLLER_BUTTON_BACK;
+    case VirtualPad::START: return SDL_CONTROLLER_BUTTON_START;
+    case VirtualPad::DPAD_UP: return SDL_CONTROLLER_BUTTON_DPAD_UP;
+    case VirtualPad::DPAD_DOWN: return SDL_CONTROLLER_BUTTON_DPAD_DOWN;
+    case VirtualPad::DPAD_LEFT: return SDL_CONTROLLER_BUTTON_DPAD_LEFT;
+    case VirtualPad::DPAD_RIGHT: return SDL_CONTROLLER_BUTTON_DPAD_RIGHT;
+    }
+    return SDL_CONTROLLER_BUTTON_INVALID;
+}
+
+SDL_GameControllerAxis sdl_axis(VirtualPad::Axis axis) {
+    switch (axis) {
+    case VirtualPad::LEFT_X: return SDL_CONTROLLER_AXIS_LEFTX;
+    case VirtualPad::LEFT_Y: return SDL_CONTROLLER_AXIS_LEFTY;
+    case VirtualPad::RIGHT_X: return SDL_CONTROLLER_AXIS_RIGHTX;
+    case VirtualPad::RIGHT_Y: return SDL_CONTROLLER_AXIS_RIGHTY;
+    }
+    return SDL_CONTROLLER_AXIS_INVALID;
+}
+
+} // namespace
+
+VirtualPad::VirtualPad() : device_(std::make_unique<Device>()) {
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) {
+        device_->error = one_line(SDL_GetError());
+        return;
+    }
+    device_->started = true;
+    // Laid out as a game controller: SDL maps its buttons and axes in the common order.
+    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                SDL_CONTROLLER_BUTTON_MAX, 0);
+    if (index < 0 || !(device_->joystick = SDL_JoystickOpen(index))) {
+        device_->error = one_line(SDL_GetError());
+        return;
+    }
+    device_->id = SDL_JoystickInstanceID(device_->joystick);
+}
+
+VirtualPad::~VirtualPad() { unplug(); }
+
+bool VirtualPad::plugged() const { return device_->joystick != nullptr; }
+const std::string& VirtualPad::error() const { return device_->error; }
+
+void VirtualPad::press(Button button, bool down) {
+    if (plugged()) SDL_JoystickSetVirtualButton(device_->joystick, sdl_button(button), down ? 1 : 0);
+}
+
+void VirtualPad::tilt(Axis axis, int value) {
+    if (plugged())
+        SDL_JoystickSetVirtualAxis(device_->joystick, sdl_axis(axis),
+                                   static_cast<Sint16>(std::clamp(value, -32768, 32767)));
+}
+
+void VirtualPad::release_all() {
+    for (int b = SOUTH; b <= DPAD_RIGHT; ++b) press(static_cast<Button>(b), false);
+    for (int a = LEFT_X; a <= RIGHT_Y; ++a) tilt(static_cast<Axis>(a), 0);
+}
+
+void VirtualPad::unplug() {
+    // Once SDL has been shut down by a backend, the joystick went with it.
+    if (device_->joystick && SDL_WasInit(SDL_INIT_JOYSTICK)) {
+        for (int i = 0; i < SDL_NumJoysticks(); ++i)
+            if (SDL_JoystickGetDeviceInstanceID(i) == device_->id) {
+                SDL_JoystickDetachVirtual(i);
+                break;
+            }
+        SDL_JoystickClose(device_->joystick);
+    }
+    device_->joystick = nullptr;
+    if (device_->started) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    device_->started = false;
 }
 
 std::unique_ptr<SdlSystem> make_sdl_system(std::string& error, bool allow_dummy) {

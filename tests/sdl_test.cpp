@@ -1,21 +1,52 @@
-// The SDL backend without a display (SDL's dummy video driver): the frame wait, and the picture the
-// renderer is given, colour by colour.
+// The SDL backend without a display (SDL's dummy video driver): game controllers as keys, with
+// a virtual controller; the frame wait; and the picture the renderer is given, colour by colour.
 #include <gtest/gtest.h>
 
+#include <bitset>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/headless.h"
 #include "platform/sdl_system.h"
+#include "src/SHIP.h"
 
 namespace {
 
+using platform::VirtualPad;
+using Keys = std::bitset<platform::KEY_COUNT>;
+
+constexpr int GAME_KEYS[] = {platform::KEY_ESCAPE, platform::KEY_SPACE, platform::KEY_UP,
+                             platform::KEY_DOWN,   platform::KEY_LEFT,  platform::KEY_RIGHT};
+constexpr const char* GAME_KEY_NAMES[] = {"escape", "space", "up", "down", "left", "right"};
+
+Keys keys(std::initializer_list<int> codes) {
+    Keys k;
+    for (int c : codes) k.set(static_cast<std::size_t>(c));
+    return k;
+}
+
+std::string names(const Keys& k) {
+    std::string s;
+    for (std::size_t i = 0; i < std::size(GAME_KEYS); ++i)
+        if (k.test(static_cast<std::size_t>(GAME_KEYS[i]))) {
+            s += ' ';
+            s += GAME_KEY_NAMES[i];
+        }
+    return s.empty() ? " none" : s;
+}
+
 std::unique_ptr<platform::SdlSystem> dummy_backend() {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
+    // The dummy window never has the keyboard focus, without which SDL ignores controllers.
+    setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
     std::string error;
     auto system = platform::make_sdl_system(error, true);
     EXPECT_TRUE(system) << error;
@@ -28,9 +59,168 @@ protected:
         system_ = dummy_backend();
         ASSERT_TRUE(system_);
     }
+    void TearDown() override {
+        pad_.reset(); // before the backend, which shuts SDL down
+        system_.reset();
+    }
+    VirtualPad& plug() {
+        pad_ = std::make_unique<VirtualPad>();
+        EXPECT_TRUE(pad_->plugged()) << pad_->error();
+        return *pad_;
+    }
+    // The game keys the backend reports as held now.
+    Keys held() {
+        Keys k;
+        for (int c : GAME_KEYS) k.set(static_cast<std::size_t>(c), system_->key_down(c));
+        return k;
+    }
 
     std::unique_ptr<platform::SdlSystem> system_;
+    std::unique_ptr<VirtualPad> pad_;
 };
+
+// ---- controllers -----------------------------------------------------------------------------
+
+struct PadInput {
+    std::vector<VirtualPad::Button> buttons;
+    std::vector<std::pair<VirtualPad::Axis, int>> axes;
+};
+
+TEST_F(SdlBackend, ControllerHoldsTheGameKeys) {
+    using P = VirtualPad;
+    using namespace platform;
+    const struct { const char* what; PadInput input; Keys want; } cases[] = {
+        {"nothing", {}, {}},
+        {"d-pad up", {{P::DPAD_UP}, {}}, keys({KEY_UP})},
+        {"d-pad down", {{P::DPAD_DOWN}, {}}, keys({KEY_DOWN})},
+        {"d-pad left", {{P::DPAD_LEFT}, {}}, keys({KEY_LEFT})},
+        {"d-pad right", {{P::DPAD_RIGHT}, {}}, keys({KEY_RIGHT})},
+        {"d-pad up and left", {{P::DPAD_UP, P::DPAD_LEFT}, {}}, keys({KEY_UP, KEY_LEFT})},
+        {"stick full left", {{}, {{P::LEFT_X, -32768}}}, keys({KEY_LEFT})},
+        {"stick full right", {{}, {{P::LEFT_X, 32767}}}, keys({KEY_RIGHT})},
+        {"stick full up", {{}, {{P::LEFT_Y, -32768}}}, keys({KEY_UP})},
+        {"stick full down", {{}, {{P::LEFT_Y, 32767}}}, keys({KEY_DOWN})},
+        {"stick down and right", {{}, {{P::LEFT_X, 23170}, {P::LEFT_Y, 23170}}}, keys({KEY_RIGHT, KEY_DOWN})},
+        {"stick resting off centre", {{}, {{P::LEFT_X, 6000}, {P::LEFT_Y, -7000}}}, {}},
+        {"stick just inside a quarter", {{}, {{P::LEFT_X, -8000}, {P::LEFT_Y, 8000}}}, {}},
+        {"stick just past a quarter", {{}, {{P::LEFT_X, -9000}, {P::LEFT_Y, 9000}}}, keys({KEY_LEFT, KEY_DOWN})},
+        {"right stick", {{}, {{P::RIGHT_X, 32767}, {P::RIGHT_Y, -32768}}}, {}},
+        {"south button", {{P::SOUTH}, {}}, keys({KEY_SPACE})},
+        {"west button", {{P::WEST}, {}}, keys({KEY_SPACE})},
+        {"east and north buttons", {{P::EAST, P::NORTH}, {}}, {}},
+        {"back", {{P::BACK}, {}}, keys({KEY_ESCAPE})},
+        {"start", {{P::START}, {}}, {}},
+        {"fire while steering", {{P::SOUTH, P::DPAD_DOWN}, {{P::LEFT_X, -20000}}}, keys({KEY_SPACE, KEY_DOWN, KEY_LEFT})},
+    };
+    VirtualPad& pad = plug();
+    ASSERT_EQ(held(), Keys{}) << "a controller just plugged in holds" << names(held());
+    for (const auto& c : cases) {
+        pad.release_all();
+        for (auto b : c.input.buttons) pad.press(b, true);
+        for (auto [a, v] : c.input.axes) pad.tilt(a, v);
+        const Keys got = held();
+        EXPECT_EQ(got, c.want) << c.what << ": held" << names(got) << ", want" << names(c.want);
+    }
+}
+
+TEST_F(SdlBackend, UnpluggingAControllerReleasesEverything) {
+    VirtualPad& pad = plug();
+    pad.press(VirtualPad::SOUTH, true);
+    pad.press(VirtualPad::BACK, true);
+    pad.press(VirtualPad::DPAD_UP, true);
+    pad.tilt(VirtualPad::LEFT_X, 32767);
+    using namespace platform;
+    ASSERT_EQ(held(), keys({KEY_SPACE, KEY_ESCAPE, KEY_UP, KEY_RIGHT}));
+    pad.unplug();
+    EXPECT_EQ(held(), Keys{}) << "held after unplugging:" << names(held());
+
+    // Plugged in and out again and again, more times than controllers are kept at once, each
+    // one plays and lets go.
+    for (int i = 0; i < 12; ++i) {
+        VirtualPad& again = plug();
+        again.press(VirtualPad::WEST, true);
+        ASSERT_EQ(held(), keys({KEY_SPACE})) << "plugged in, time " << i + 2;
+        again.unplug();
+        ASSERT_EQ(held(), Keys{}) << "unplugged, time " << i + 2;
+    }
+}
+
+TEST(SdlBackendStart, AControllerPluggedInBeforeStartPlays) {
+    setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+    auto pad = std::make_unique<VirtualPad>();
+    ASSERT_TRUE(pad->plugged()) << pad->error();
+    auto system = dummy_backend();
+    ASSERT_TRUE(system);
+    pad->press(VirtualPad::DPAD_LEFT, true);
+    EXPECT_TRUE(system->key_down(platform::KEY_LEFT));
+    EXPECT_FALSE(system->key_down(platform::KEY_RIGHT));
+    pad.reset();
+    EXPECT_FALSE(system->key_down(platform::KEY_LEFT));
+}
+
+// The ship cannot tell a controller from the keyboard: the same steps, once as held keys on
+// the headless machine and once on a controller, fly it through the same positions, velocities,
+// firing countdowns and shots.
+TEST_F(SdlBackend, ControllerFliesTheShipAsTheArrowKeysDo) {
+    using P = VirtualPad;
+    using namespace platform;
+    const struct { int frames; PadInput pad; Keys keys; } steps[] = {
+        {12, {{P::DPAD_RIGHT, P::DPAD_DOWN}, {}}, keys({KEY_RIGHT, KEY_DOWN})},
+        {12, {{}, {{P::LEFT_X, -30000}, {P::LEFT_Y, -20000}}}, keys({KEY_LEFT, KEY_UP})},
+        {10, {{P::SOUTH}, {{P::LEFT_X, 32767}}}, keys({KEY_SPACE, KEY_RIGHT})},
+        {6, {{}, {{P::LEFT_X, 5000}, {P::LEFT_Y, 5000}}}, {}},
+        {10, {{P::WEST, P::DPAD_UP}, {}}, keys({KEY_SPACE, KEY_UP})},
+        {20, {{}, {{P::LEFT_Y, 32767}}}, keys({KEY_DOWN})},
+    };
+    struct Trace {
+        float x, y, xv, yv;
+        std::int32_t shot_delay, homing_delay;
+        std::vector<float> shots; // x, y of every live shot, slot by slot
+        bool operator==(const Trace&) const = default;
+    };
+    auto fly = [&](platform::System& machine, auto&& hold) {
+        platform::set_system(&machine);
+        SHIP_STATE() = SHIP_PERSISTENT{};
+        SHIPTYPE ship;
+        ship.INIT();
+        ship.M_CONTROL_MODE = 0; // past the fly-in
+        ship.M_X = 100.0f;
+        ship.M_Y = 80.0f;
+        std::vector<Trace> trace;
+        for (const auto& step : steps) {
+            hold(step);
+            for (int f = 0; f < step.frames; ++f) {
+                ship.CONTROL();
+                Trace t{ship.M_X, ship.M_Y, ship.M_XV, ship.M_YV, ship.M_SHOT_DELAY, ship.M_HOMING_DELAY, {}};
+                for (const SHOTTYPE& s : ship.PS_SHOTS)
+                    if (s.M_ACTIVE == -1) t.shots.insert(t.shots.end(), {s.M_X, s.M_Y});
+                trace.push_back(std::move(t));
+            }
+        }
+        ship.DESTROY();
+        platform::set_system(nullptr);
+        return trace;
+    };
+
+    platform::HeadlessSystem keyboard;
+    const auto by_keys = fly(keyboard, [&](const auto& step) { keyboard.hold_keys(step.keys); });
+    VirtualPad& pad = plug();
+    const auto by_pad = fly(*system_, [&](const auto& step) {
+        pad.release_all();
+        for (auto b : step.pad.buttons) pad.press(b, true);
+        for (auto [a, v] : step.pad.axes) pad.tilt(a, v);
+    });
+
+    ASSERT_EQ(by_keys.size(), by_pad.size());
+    for (std::size_t f = 0; f < by_keys.size(); ++f) {
+        ASSERT_TRUE(by_keys[f] == by_pad[f]) << "frame " << f + 1 << ": keys fly to (" << by_keys[f].x << ", "
+                                             << by_keys[f].y << "), the controller to (" << by_pad[f].x << ", "
+                                             << by_pad[f].y << ")";
+    }
+    // The steps did move the ship and fire.
+    EXPECT_NE(by_keys.front().x, by_keys.back().x);
+    EXPECT_FALSE(by_keys.back().shots.empty());
+}
 
 // ---- frame wait ---------------------------------------------------------------------------------
 
