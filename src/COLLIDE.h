@@ -22,8 +22,15 @@ struct COLLIDE_RECT {
     std::int64_t BOTTOM = 0;
     bool EMPTY() const { return LEFT >= RIGHT || TOP >= BOTTOM; }
 };
-COLLIDE_RECT COLLIDE_OVERLAP(std::int64_t X, std::int64_t Y, std::int64_t W1, std::int64_t H1,
-                             std::int64_t W2, std::int64_t H2);
+inline COLLIDE_RECT COLLIDE_OVERLAP(std::int64_t X, std::int64_t Y, std::int64_t W1, std::int64_t H1,
+                                    std::int64_t W2, std::int64_t H2) {
+    COLLIDE_RECT r;
+    r.LEFT = X > 0 ? X : 0;
+    r.TOP = Y > 0 ? Y : 0;
+    r.RIGHT = X + W1 < W2 ? X + W1 : W2;
+    r.BOTTOM = Y + H1 < H2 ? Y + H1 : H2;
+    return r;
+}
 
 // Image IMAGE1 at (SX1, SY1) against IMAGE2 at (SX2, SY2), both 8-bit image buffers (header
 // first), colour 0 empty. Returns 0 when no position is solid in both, else the colour of
