@@ -24,14 +24,7 @@ inline void load_store(IMAGETYPE& store, const std::string& name) {
 inline void load_level(LEVELTYPE& level) {
     const std::filesystem::path here = std::filesystem::current_path();
     std::filesystem::current_path(data_dir());
-    level.INIT();
-    LEVEL_READ_MAP_HEADERS(level);
-    level.M_BAS_FILE = "lv01_bas.bmp";
-    level.M_PAR_FILE = "lv01_par.bmp";
-    level.M_FOR_FILE = "lv01_for.bmp";
-    level.M_MD7_FILE = "terrain.bmp";
-    level.LOAD();
-    LEVEL_READ_MAP_CELLS(level);
+    level.START("lv01_bas.bmp", "lv01_par.bmp", "lv01_for.bmp", "terrain.bmp");
     std::filesystem::current_path(here);
 }
 
