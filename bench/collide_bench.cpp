@@ -11,6 +11,7 @@
 #include "src/COLLIDE.h"
 #include "src/SCREEN.h"
 #include "support/game_data.h"
+#include "support/page_fixture.h"
 
 namespace {
 
@@ -43,8 +44,8 @@ std::array<int, 2> transparent_miss(const Pair& p) {
     for (int y = -h1 + 1; y < h2; ++y)
         for (int x = -w1 + 1; x < w2; ++x) {
             if (COLLIDE_SPR(x, y, p.first, 0, 0, p.second) != 0) continue;
-            const COLLIDE_RECT r = COLLIDE_OVERLAP(x, y, w1, h1, w2, h2);
-            const long area = static_cast<long>(r.RIGHT - r.LEFT) * (r.BOTTOM - r.TOP);
+            const OverlapRect r = COLLIDE_OVERLAP(x, y, w1, h1, w2, h2);
+            const long area = static_cast<long>(r.right - r.left) * (r.bottom - r.top);
             if (area > best_area) best_area = area, best = {x, y};
         }
     return best;
@@ -60,7 +61,8 @@ void BM_CollideSprTransparentMiss(benchmark::State& state) {
     const Pair p;
     const std::array<int, 2> at = transparent_miss(p);
     state.counters["overlap_x"] = at[0];
-    for (auto _ : state) benchmark::DoNotOptimize(COLLIDE_SPR(100 + at[0], 100 + at[1], p.first, 100, 100, p.second));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(COLLIDE_SPR(100 + at[0], 100 + at[1], p.first, 100, 100, p.second));
 }
 BENCHMARK(BM_CollideSprTransparentMiss);
 
@@ -77,10 +79,8 @@ BENCHMARK(BM_CollideSprHit);
 // The ship's silhouette at 64 places over the view, on the base layer alone as the frame
 // draws it for the scenery test, with the camera 1200 pixels into the level.
 void BM_CollideLayer(benchmark::State& state) {
-    alignas(16) static std::array<std::uint8_t, PAGE_BYTES> page{};
-    platform::write_image_header(page.data(), PAGE_W, PAGE_H);
-    SCREEN_BUFFER = page.data();
-    SCREEN_BUFFER_PTR = page.data() + 4;
+    static fixture::Page page;
+    page.install();
     static LEVELTYPE level;
     if (level.P_BAS_MAP.empty()) game_data::load_level(level);
     level.M_CAMERAX = 1200.0f;

@@ -16,6 +16,7 @@
 #include "src/SHIP.h"
 #include "support/game_data.h"
 #include "support/object_fixture.h"
+#include "support/page_fixture.h"
 
 namespace {
 
@@ -34,8 +35,8 @@ struct Walk {
 // set up on purpose, as a busy frame has them: 8 shots on small enemies, 2 on main enemies,
 // 4 shots, 8 enemy bullets and 8 cannon bullets on the scenery, 4 bullets on the ship.
 struct FullPools {
-    alignas(16) std::array<std::uint8_t, PAGE_BYTES> scenery{};  // the base layer alone
-    alignas(16) std::array<std::uint8_t, PAGE_BYTES> page{};
+    fixture::Page scenery;  // the base layer alone
+    fixture::Page page;
     LEVELTYPE level;
     OBJECTTYPE obj;
     SHIPTYPE ship;
@@ -54,24 +55,25 @@ struct FullPools {
     };
     std::vector<Main> mains;
 
-    const std::uint8_t* image(const IMAGETYPE& store, int n) const { return store.IMAGE(static_cast<std::uint32_t>(n)); }
+    const std::uint8_t* image(const IMAGETYPE& store, int n) const {
+        return store.IMAGE(static_cast<std::uint32_t>(n));
+    }
     bool on_scenery(int x, int y, const std::uint8_t* img) const { return COLLIDE_LAYER(x, y, img) != 0; }
     bool on_ship(int x, int y, const std::uint8_t* img) const {
-        return COLLIDE_SPR(x, y, img, static_cast<int>(ship.M_X), static_cast<int>(ship.M_Y), image(ship.S_IMAGE_COLLIDE, 0)) != 0;
+        const std::uint8_t* silhouette = image(ship.S_IMAGE_COLLIDE, 0);
+        return COLLIDE_SPR(x, y, img, static_cast<int>(ship.M_X), static_cast<int>(ship.M_Y), silhouette) != 0;
     }
     bool on_enemy(int x, int y, const std::uint8_t* img) const {
+        auto touches = [&](float ex, float ey, int n) {
+            return COLLIDE_SPR(x, y, img, static_cast<int>(ex), static_cast<int>(ey), image(obj.S_IMAGE, n)) != 0;
+        };
         for (const ENEMYTYPE& e : obj.PS_ENEMIES)
-            if (e.M_ACTIVE != 0 && COLLIDE_SPR(x, y, img, static_cast<int>(e.M_X), static_cast<int>(e.M_Y),
-                                               image(obj.S_IMAGE, e.M_START_FRAME + e.M_FRAME)) != 0)
-                return true;
+            if (e.M_ACTIVE != 0 && touches(e.M_X, e.M_Y, e.M_START_FRAME + e.M_FRAME)) return true;
         for (const MAINENEMYTYPE& m : obj.PS_MAIN_ENEMIES) {
             if (m.M_ACTIVE == 0) continue;
-            if (COLLIDE_SPR(x, y, img, static_cast<int>(m.M_X), static_cast<int>(m.M_Y), image(obj.S_IMAGE, m.M_START_FRAME)) != 0)
-                return true;
+            if (touches(m.M_X, m.M_Y, m.M_START_FRAME)) return true;
             for (std::size_t j = 0; j < m.PS_FOLLOWERS.size(); j += OBJECT_FOLLOWER_STEP)
-                if (COLLIDE_SPR(x, y, img, static_cast<int>(m.PS_FOLLOWERS[j].M_X), static_cast<int>(m.PS_FOLLOWERS[j].M_Y),
-                                image(obj.S_IMAGE, m.PS_FOLLOWERS[0].M_START_FRAME)) != 0)
-                    return true;
+                if (touches(m.PS_FOLLOWERS[j].M_X, m.PS_FOLLOWERS[j].M_Y, m.PS_FOLLOWERS[0].M_START_FRAME)) return true;
         }
         return false;
     }
@@ -80,7 +82,8 @@ struct FullPools {
     std::array<int, 2> place(const std::uint8_t* img, bool scenery_, bool ship_, bool enemy_) {
         for (;;) {
             const int x = walk.next(300), y = walk.next(190);
-            if (on_scenery(x, y, img) == scenery_ && on_ship(x, y, img) == ship_ && on_enemy(x, y, img) == enemy_) return {x, y};
+            if (on_scenery(x, y, img) == scenery_ && on_ship(x, y, img) == ship_ && on_enemy(x, y, img) == enemy_)
+                return {x, y};
         }
     }
 
@@ -88,9 +91,7 @@ struct FullPools {
         game_data::load_level(level);
         level.M_CAMERAX = 1200.0f;
         level.UPDATE();
-        platform::write_image_header(scenery.data(), PAGE_W, PAGE_H);
-        SCREEN_BUFFER = scenery.data();
-        SCREEN_BUFFER_PTR = scenery.data() + 4;
+        scenery.install();
         level.M_MODE = 0;
         level.DRAW();
 
@@ -119,8 +120,8 @@ struct FullPools {
             for (;;) {  // enemies may overlap the scenery and each other, not the ship
                 e.M_X = static_cast<float>(walk.next(300));
                 e.M_Y = static_cast<float>(walk.next(185));
-                if (!on_ship(static_cast<int>(e.M_X), static_cast<int>(e.M_Y), image(obj.S_IMAGE, e.M_START_FRAME + e.M_FRAME)))
-                    break;
+                const std::uint8_t* look = image(obj.S_IMAGE, e.M_START_FRAME + e.M_FRAME);
+                if (!on_ship(static_cast<int>(e.M_X), static_cast<int>(e.M_Y), look)) break;
             }
         }
         for (int i = 0; i < OBJECT_MAIN_ENEMY_COUNT; ++i) {
@@ -169,8 +170,10 @@ struct FullPools {
         for (MAINENEMYTYPE& m : obj.PS_MAIN_ENEMIES)
             for (int c = 0; c < MAIN_ENEMY_CANNONS; ++c)
                 for (int k = 0; k < NBARRAGE::TURRET_POOL_SIZE; ++k) {
-                    const std::array<int, 2> at = place(image(obj.S_IMAGE_BULLET, 9), cannon_bullets++ < 8, false, false);
-                    object_fixture::fly_cannon_bullet(m, c, k, static_cast<float>(at[0]), static_cast<float>(at[1]));
+                    const bool on_wall = cannon_bullets++ < 8;
+                    const std::array<int, 2> at = place(image(obj.S_IMAGE_BULLET, 9), on_wall, false, false);
+                    const float bx = static_cast<float>(at[0]), by = static_cast<float>(at[1]);
+                    object_fixture::fly_cannon_bullet(m, c, k, bx, by);
                 }
         for (int i = 0; i < OBJECT_EXPLOSION_COUNT; ++i) {
             EXPLOSIONTYPE& ex = obj.PS_EXPLOSIONS[static_cast<std::size_t>(i)];
@@ -207,11 +210,11 @@ struct FullPools {
             m.M_ENERGY = mains[i].energy;
             std::copy(mains[i].followers.begin(), mains[i].followers.end(), m.PS_FOLLOWERS.begin());
             for (std::size_t c = 0; c < MAIN_ENEMY_CANNONS; ++c)
-                std::copy(mains[i].bullets[c].begin(), mains[i].bullets[c].end(), m.P_CANNONS[c].P_BULLETS.begin());
+                std::copy(mains[i].bullets[c].begin(), mains[i].bullets[c].end(),
+                          m.P_CANNONS[c].P_BULLETS.begin());
         }
-        page = scenery;
-        SCREEN_BUFFER = page.data();
-        SCREEN_BUFFER_PTR = page.data() + 4;
+        std::copy(scenery.data(), scenery.data() + PAGE_BYTES, page.data());
+        page.install();
     }
 
     // The frame's object steps, in the frame's order around the level's own.

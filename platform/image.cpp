@@ -91,8 +91,9 @@ __attribute__((target("avx2"))) inline __m256i load32(const std::uint8_t* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
-__attribute__((target("avx2"))) void blend_rows_avx2(std::uint8_t* dst, const std::uint8_t* src, std::size_t count,
-                                                    std::int64_t rows, std::size_t src_pitch, std::size_t dst_pitch) {
+__attribute__((target("avx2"))) void blend_rows_avx2(std::uint8_t* dst, const std::uint8_t* src,
+                                                    std::size_t count, std::int64_t rows,
+                                                    std::size_t src_pitch, std::size_t dst_pitch) {
     if (count < 32) return blend_rows_sse2(dst, src, count, rows, src_pitch, dst_pitch);
     const __m256i zero = _mm256_setzero_si256();
     const std::size_t last = count - 32;
@@ -105,7 +106,8 @@ __attribute__((target("avx2"))) void blend_rows_avx2(std::uint8_t* dst, const st
             const __m256i s = load32(src + i);
             const __m256i hole = _mm256_cmpeq_epi8(s, zero);
             if (_mm256_movemask_epi8(hole) == -1) continue;
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_blendv_epi8(s, load32(dst + i), hole));
+            const __m256i r = _mm256_blendv_epi8(s, load32(dst + i), hole);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), r);
         }
         if (!tail_empty) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + last), tail);
     }
@@ -154,7 +156,8 @@ void put_image(uint8_t* target, int x, int y, const uint8_t* source, Put mode) {
                    + static_cast<std::size_t>(cx.lo);
     if (mode == Put::Transparent) {
         static const BlendRows blend_rows = choose_blend_rows();
-        blend_rows(dst, src, count, cy.hi - cy.lo, static_cast<std::size_t>(sw), static_cast<std::size_t>(tw));
+        blend_rows(dst, src, count, cy.hi - cy.lo, static_cast<std::size_t>(sw),
+                   static_cast<std::size_t>(tw));
         return;
     }
     for (std::int64_t row = cy.lo; row < cy.hi; ++row, src += sw, dst += tw) std::memmove(dst, src, count);

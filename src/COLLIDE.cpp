@@ -39,7 +39,8 @@ Party party(float x, float y, const std::uint8_t* image) {
 // COLLIDE_SPR, with its first step (the overlap of the two boxes) done here, where it is
 // inlined: most pairs of a frame are far apart, and then the answer is 0 either way.
 bool touch(const Party& a, const Party& b) {
-    if (COLLIDE_OVERLAP(std::int64_t{a.x} - b.x, std::int64_t{a.y} - b.y, a.w, a.h, b.w, b.h).EMPTY()) return false;
+    const std::int64_t dx = std::int64_t{a.x} - b.x, dy = std::int64_t{a.y} - b.y;
+    if (COLLIDE_OVERLAP(dx, dy, a.w, a.h, b.w, b.h).empty()) return false;
     return COLLIDE_SPR(a.x, a.y, a.image, b.x, b.y, b.image) != 0;
 }
 
@@ -51,7 +52,8 @@ void hit_ship(SHIPTYPE& ship, std::int32_t damage) {
 }
 
 // The followers that take part: 0, 8, ..., 120, all with the head follower's image.
-constexpr std::size_t DRAWN_FOLLOWERS = (OBJECT_FOLLOWER_COUNT + OBJECT_FOLLOWER_STEP - 1) / OBJECT_FOLLOWER_STEP;
+constexpr std::size_t DRAWN_FOLLOWERS =
+    (OBJECT_FOLLOWER_COUNT + OBJECT_FOLLOWER_STEP - 1) / OBJECT_FOLLOWER_STEP;
 using FollowerParties = std::array<Party, DRAWN_FOLLOWERS>;
 
 std::size_t drawn_followers(const MAINENEMYTYPE& m, const IMAGETYPE& store, FollowerParties& out) {
@@ -59,7 +61,8 @@ std::size_t drawn_followers(const MAINENEMYTYPE& m, const IMAGETYPE& store, Foll
     if (f.empty()) return 0;
     const std::uint8_t* image = image_of(store, f[0].M_START_FRAME + f[0].M_FRAME);
     std::size_t n = 0;
-    for (std::size_t j = 0; j < f.size() && n < out.size(); j += OBJECT_FOLLOWER_STEP) out[n++] = party(f[j].M_X, f[j].M_Y, image);
+    for (std::size_t j = 0; j < f.size() && n < out.size(); j += OBJECT_FOLLOWER_STEP)
+        out[n++] = party(f[j].M_X, f[j].M_Y, image);
     return n;
 }
 
@@ -73,8 +76,8 @@ void each_cannon_bullet(OBJECTTYPE& obj, Visit visit) {
             NBARRAGE::TURRET_TYPE& cannon = m.P_CANNONS[j];
             for (std::size_t k = 0; k < OBJECT_BULLETS_USED(cannon); ++k) {
                 NBARRAGE::BULLET_TYPE& b = cannon.P_BULLETS[k];
-                if (b.ACTIVE != 0)
-                    visit(static_cast<std::int32_t>(i), static_cast<std::int32_t>(j), static_cast<std::int32_t>(k), b);
+                if (b.ACTIVE == 0) continue;
+                visit(static_cast<std::int32_t>(i), static_cast<std::int32_t>(j), static_cast<std::int32_t>(k), b);
             }
         }
     }
@@ -151,8 +154,8 @@ void ship_contacts(SHIPTYPE& ship, OBJECTTYPE& obj, const EnemySide& side) {
 // One shot or missile N (tag TAG_SHOT or TAG_HOMING) against the enemies. Its image and
 // position are taken once; freed by a hit, it goes on being tested against the rest.
 template <class Projectile>
-void projectile_contacts(SHIPTYPE& ship, OBJECTTYPE& obj, const EnemySide& side, Projectile& p, std::int32_t n,
-                         std::int32_t tag) {
+void projectile_contacts(SHIPTYPE& ship, OBJECTTYPE& obj, const EnemySide& side, Projectile& p,
+                         std::int32_t n, std::int32_t tag) {
     const Party s = party(p.M_X, p.M_Y, image_of(ship.S_IMAGE, p.M_START_FRAME + p.M_FRAME));
     for (std::size_t k = 0; k < side.enemy_count; ++k) {
         ENEMYTYPE& e = obj.PS_ENEMIES[k];
@@ -200,12 +203,14 @@ void COLLIDE_DO_COLLISION(SHIPTYPE& SHIP, OBJECTTYPE& OBJ, LEVELTYPE&) {
     const std::size_t shots = std::min<std::size_t>(SHIP.PS_SHOTS.size(), SHIP_SHOT_COUNT);
     for (std::size_t n = 0; n < shots; ++n) {
         SHOTTYPE& shot = SHIP.PS_SHOTS[n];
-        if (shot.M_ACTIVE != 0) projectile_contacts(SHIP, OBJ, side, shot, static_cast<std::int32_t>(n), TAG_SHOT);
+        if (shot.M_ACTIVE == 0) continue;
+        projectile_contacts(SHIP, OBJ, side, shot, static_cast<std::int32_t>(n), TAG_SHOT);
     }
     const std::size_t missiles = std::min<std::size_t>(SHIP.PS_HOMING.size(), SHIP_HOMING_USED);
     for (std::size_t n = 0; n < missiles; ++n) {
         HOMINGTYPE& missile = SHIP.PS_HOMING[n];
-        if (missile.M_ACTIVE != 0) projectile_contacts(SHIP, OBJ, side, missile, static_cast<std::int32_t>(n), TAG_HOMING);
+        if (missile.M_ACTIVE == 0) continue;
+        projectile_contacts(SHIP, OBJ, side, missile, static_cast<std::int32_t>(n), TAG_HOMING);
     }
 }
 

@@ -19,14 +19,15 @@ std::int64_t first_solid_pair(const std::uint8_t* p1, const std::uint8_t* p2, st
     const __m128i zero = _mm_setzero_si128();
     // Bit i set where byte i is not 0 in both.
     auto both = [zero](__m128i a, __m128i b) {
-        return static_cast<unsigned>(~_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(a, zero), _mm_cmpeq_epi8(b, zero)))) &
-               0xFFFFu;
+        const __m128i empty = _mm_or_si128(_mm_cmpeq_epi8(a, zero), _mm_cmpeq_epi8(b, zero));
+        return static_cast<unsigned>(~_mm_movemask_epi8(empty)) & 0xFFFFu;
     };
     auto load16 = [](const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
     auto load8 = [](const std::uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); };
     if (cols < 16) {
         const std::int64_t last = cols - 8;
-        const unsigned hits = both(_mm_unpacklo_epi64(load8(p1), load8(p1 + last)), _mm_unpacklo_epi64(load8(p2), load8(p2 + last)));
+        const unsigned hits = both(_mm_unpacklo_epi64(load8(p1), load8(p1 + last)),
+                                   _mm_unpacklo_epi64(load8(p2), load8(p2 + last)));
         if (hits == 0) return -1;
         if ((hits & 0xFFu) != 0) return __builtin_ctz(hits);
         return last + __builtin_ctz(hits >> 8);
@@ -43,11 +44,11 @@ std::int64_t first_solid_pair(const std::uint8_t* p1, const std::uint8_t* p2, st
 // image 2 (w2 wide): row by row, each row left to right. Returns image 2's colour at the first
 // position solid in both, or 0.
 std::int32_t walk(const std::uint8_t* pixels1, std::int64_t w1, std::int64_t x, std::int64_t y,
-                  const std::uint8_t* pixels2, std::int64_t w2, const COLLIDE_RECT& r) {
-    const std::int64_t cols = r.RIGHT - r.LEFT;
-    const std::uint8_t* p1 = pixels1 + (r.TOP - y) * w1 + (r.LEFT - x);
-    const std::uint8_t* p2 = pixels2 + r.TOP * w2 + r.LEFT;
-    for (std::int64_t row = r.TOP; row < r.BOTTOM; ++row, p1 += w1, p2 += w2) {
+                  const std::uint8_t* pixels2, std::int64_t w2, const OverlapRect& r) {
+    const std::int64_t cols = r.right - r.left;
+    const std::uint8_t* p1 = pixels1 + (r.top - y) * w1 + (r.left - x);
+    const std::uint8_t* p2 = pixels2 + r.top * w2 + r.left;
+    for (std::int64_t row = r.top; row < r.bottom; ++row, p1 += w1, p2 += w2) {
         if (cols >= 8) {
             const std::int64_t at = first_solid_pair(p1, p2, cols);
             if (at >= 0) return p2[at];
@@ -68,8 +69,8 @@ std::int32_t COLLIDE_SPR(std::int32_t SX1, std::int32_t SY1, const std::uint8_t*
     const std::int64_t w2 = width_of(IMAGE2), h2 = height_of(IMAGE2);
     const std::int64_t x = std::int64_t{SX1} - SX2;
     const std::int64_t y = std::int64_t{SY1} - SY2;
-    const COLLIDE_RECT r = COLLIDE_OVERLAP(x, y, w1, h1, w2, h2);
-    if (r.EMPTY()) return 0;
+    const OverlapRect r = COLLIDE_OVERLAP(x, y, w1, h1, w2, h2);
+    if (r.empty()) return 0;
     return walk(IMAGE1 + 4, w1, x, y, IMAGE2 + 4, w2, r);
 }
 
@@ -77,7 +78,7 @@ std::int32_t COLLIDE_LAYER(std::int32_t SX1, std::int32_t SY1, const std::uint8_
     if (IMAGE == nullptr || SCREEN_BUFFER_PTR == nullptr) return 0;
     // The page is always 320 x 240: its own header is not read.
     const std::int64_t w1 = width_of(IMAGE), h1 = height_of(IMAGE);
-    const COLLIDE_RECT r = COLLIDE_OVERLAP(SX1, SY1, w1, h1, PAGE_W, PAGE_H);
-    if (r.EMPTY()) return 0;
+    const OverlapRect r = COLLIDE_OVERLAP(SX1, SY1, w1, h1, PAGE_W, PAGE_H);
+    if (r.empty()) return 0;
     return walk(IMAGE + 4, w1, SX1, SY1, SCREEN_BUFFER_PTR, PAGE_W, r);
 }

@@ -306,7 +306,8 @@ std::int32_t OBJECT_FREE_SLOT(const POOL& pool) {
 // many slots of a cannon's pool it uses (MAXBULLET, never more than the pool): the bounds of
 // every walk over cannon bullets.
 inline std::size_t OBJECT_CANNONS_USED(const MAINENEMYTYPE& main_enemy) {
-    return std::min(static_cast<std::size_t>(std::max(main_enemy.M_NUM_CANNONS, 0)), main_enemy.P_CANNONS.size());
+    const auto wanted = static_cast<std::size_t>(std::max(main_enemy.M_NUM_CANNONS, 0));
+    return std::min(wanted, main_enemy.P_CANNONS.size());
 }
 inline std::size_t OBJECT_BULLETS_USED(const NBARRAGE::TURRET_TYPE& cannon) {
     return std::min(static_cast<std::size_t>(std::max(cannon.MAXBULLET, 0)), cannon.P_BULLETS.size());

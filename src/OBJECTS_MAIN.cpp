@@ -12,7 +12,8 @@ float at_degree(const float* table, std::int32_t angle) {
 
 // The ring arrangement: followers 1..127 six degrees apart on an ellipse about the body,
 // turning with its phase angle.
-void ring(MAINENEMYTYPE& m, const float* PM_SIN, const float* PM_COS, double rx, double cx, double ry, double cy) {
+void ring(MAINENEMYTYPE& m, const float* PM_SIN, const float* PM_COS, double rx, double cx, double ry,
+          double cy) {
     std::vector<FOLLOWERTYPE>& f = m.PS_FOLLOWERS;
     for (std::size_t i = 1; i < f.size(); ++i) {
         std::int32_t angle = static_cast<std::int32_t>(i) * 6 + m.M_ANGLE;

@@ -57,12 +57,12 @@ TEST(CollideOverlap, GivesTheOverlapInTheSecondRectanglesCoordinates) {
         {INT32_MAX, INT32_MIN, 10, 10, 320, 240, INT32_MAX, 0, 320, INT32_MIN + 10LL, true},
     };
     for (const auto& c : cases) {
-        const COLLIDE_RECT r = COLLIDE_OVERLAP(c.x, c.y, c.w1, c.h1, c.w2, c.h2);
-        EXPECT_EQ(r.LEFT, c.left) << c.x << "," << c.y;
-        EXPECT_EQ(r.TOP, c.top) << c.x << "," << c.y;
-        EXPECT_EQ(r.RIGHT, c.right) << c.x << "," << c.y;
-        EXPECT_EQ(r.BOTTOM, c.bottom) << c.x << "," << c.y;
-        EXPECT_EQ(r.EMPTY(), c.empty) << c.x << "," << c.y;
+        const OverlapRect r = COLLIDE_OVERLAP(c.x, c.y, c.w1, c.h1, c.w2, c.h2);
+        EXPECT_EQ(r.left, c.left) << c.x << "," << c.y;
+        EXPECT_EQ(r.top, c.top) << c.x << "," << c.y;
+        EXPECT_EQ(r.right, c.right) << c.x << "," << c.y;
+        EXPECT_EQ(r.bottom, c.bottom) << c.x << "," << c.y;
+        EXPECT_EQ(r.empty(), c.empty) << c.x << "," << c.y;
     }
 }
 
@@ -132,7 +132,8 @@ std::vector<std::uint8_t> speckled(int w, int h, int one_in, std::uint32_t& seed
     platform::write_image_header(b.data(), w, h);
     for (std::size_t i = 4; i < b.size(); ++i) {
         seed = seed * 1103515245u + 12345u;
-        b[i] = (seed >> 16) % static_cast<std::uint32_t>(one_in) == 0 ? static_cast<std::uint8_t>(1 + (seed >> 8) % 255) : 0;
+        const bool on = (seed >> 16) % static_cast<std::uint32_t>(one_in) == 0;
+        b[i] = on ? static_cast<std::uint8_t>(1 + (seed >> 8) % 255) : 0;
     }
     return b;
 }
@@ -183,7 +184,8 @@ TEST_F(CollideLayer, OnlyThePartOnThePageIsTested) {
 
     fill(9);
     const auto a = solid(10, 10, 1);
-    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{320, 0}, {0, 240}, {-10, 50}, {50, -10}, {INT32_MIN, INT32_MAX}})
+    const std::vector<std::pair<int, int>> off = {{320, 0}, {0, 240}, {-10, 50}, {50, -10}, {INT32_MIN, INT32_MAX}};
+    for (const auto& [x, y] : off)
         EXPECT_EQ(COLLIDE_LAYER(x, y, a.data()), 0) << x << "," << y;
     EXPECT_EQ(COLLIDE_LAYER(319, 239, a.data()), 9);
 }
@@ -379,7 +381,8 @@ TEST_F(Collide, AShotOverTwoEnemiesDamagesBothAndPuffsTwice) {
 }
 
 TEST_F(Collide, AShotWearsAStraightFlyerDownOrDestroysIt) {
-    const struct { int energy; int left; bool destroyed; } cases[] = {{2, 8, false}, {9, 1, false}, {10, 0, true}, {12, -2, true}};
+    const struct { int energy; int left; bool destroyed; } cases[] = {
+        {2, 8, false}, {9, 1, false}, {10, 0, true}, {12, -2, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.energy);
         start_over();
