@@ -241,14 +241,19 @@ TEST(HeadlessRun, ShipFliesInThenKeepsToItsBoxAndFires) {
     EXPECT_EQ(first[2]["slot"], 32);
     EXPECT_EQ(first[2]["image"], 17);
     EXPECT_EQ(first[0]["x"].get<double>(), ship(600)["x"].get<double>() + 15 + 8);
-    EXPECT_EQ(shots(603).size(), 3u);
-    const auto second = shots(604);
-    ASSERT_EQ(second.size(), 6u);
-    EXPECT_EQ(second[1]["slot"], 1);
-    EXPECT_EQ(second[1]["image"], 17);
-    // Space held on frames 600..608: fire events at 600, 604, 608.
-    EXPECT_EQ(shots(608).size(), 9u);
-    // Every shot leaves the page in the end.
+    // Space held on frames 600..608: fire events at 600, 604, 608, each putting a new shot of
+    // the ship's own at its first step from the ship, the ship's images alternating. (Shots
+    // may end early on enemies or the scenery, so only new ones are looked for.)
+    for (long f = 600; f <= 608; ++f) {
+        int fresh = 0;
+        for (const auto& shot : shots(f))
+            if (shot["slot"].get<int>() < 16 && shot["x"].get<double>() == ship(f)["x"].get<double>() + 15 + 8) {
+                ++fresh;
+                EXPECT_EQ(shot["image"], f == 604 ? 17 : 18) << f;
+            }
+        EXPECT_EQ(fresh, f % 4 == 0 ? 1 : 0) << f;
+    }
+    // Every shot is gone in the end, off the page or on something.
     EXPECT_TRUE(shots(680).empty());
     fs::remove_all(dir);
 }
