@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <vector>
 
 #include "platform/headless.h"
 #include "support/headless_run.h"
@@ -316,8 +318,7 @@ INSTANTIATE_TEST_SUITE_P(Golden, GoldenReplay, ::testing::ValuesIn(golden_replay
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 // The command line wins over a script's header: the same script with --seed and --frames
-// given runs that seed for that long. (Nothing in the state shows the seed yet; the frame
-// count does, and the seed will once enemies are placed from it.)
+// given runs that seed for that long (the enemies show the seed, the frame count the length).
 TEST(HeadlessRun, CommandLineWinsOverTheScriptsHeader) {
     const path dir = testrun::temp_folder("header");
     write_script(dir, "h.keys", "# seed 5 frames 40\n1 -\n");
@@ -333,5 +334,48 @@ TEST(HeadlessRun, CommandLineWinsOverTheScriptsHeader) {
     EXPECT_EQ(from_header, run("p.keys", " --seed 5 --frames 40", "b.jsonl"));
     const auto overridden = run("h.keys", " --seed 6 --frames 30", "c.jsonl");
     EXPECT_EQ(overridden, run("p.keys", " --seed 6 --frames 30", "d.jsonl"));
+    EXPECT_NE(overridden[0]["enemies"], from_header[0]["enemies"]);
+    fs::remove_all(dir);
+}
+
+// --objmap writes the object map as start-up made it, before the first frame took anything
+// from it: the width, then ten lines of that many codes. Frame 1 places the small enemies of
+// column 16, in row order into slots 0 up.
+TEST(HeadlessRun, WritesTheObjectMapAsStartUpMadeIt) {
+    const path dir = testrun::temp_folder("objmap");
+    const auto r = testrun::headless(data_arg() + " --seed 8 --frames 1 --objmap " + (dir / "map.txt").string() +
+                                     " --state " + (dir / "s.jsonl").string());
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::ifstream in(dir / "map.txt");
+    int width = 0;
+    in >> width;
+    ASSERT_GT(width, 16);
+    std::vector<std::vector<int>> rows(10, std::vector<int>(static_cast<std::size_t>(width)));
+    for (auto& row : rows)
+        for (int& code : row) ASSERT_TRUE(in >> code);
+    int extra = 0;
+    EXPECT_FALSE(in >> extra) << "more than 10 rows";
+    for (int y = 0; y < 10; ++y) EXPECT_TRUE(rows[static_cast<std::size_t>(y)][0] == 4 || y == 3 || y == 4 || y == 5);
+
+    const auto enemies = testrun::read_states(dir / "s.jsonl")[0]["enemies"];
+    std::size_t placed = 0;
+    for (int y = 0; y < 10; ++y) {
+        const int code = rows[static_cast<std::size_t>(y)][16];
+        if (code < 1 || code > 4) continue;
+        ASSERT_LT(placed, enemies.size());
+        EXPECT_EQ(enemies[placed]["slot"], placed);
+        EXPECT_EQ(enemies[placed]["kind"], code);
+        ++placed;
+    }
+    EXPECT_EQ(enemies.size(), placed);
+    EXPECT_GT(placed, 0u);  // seed 8 puts small enemies there
+
+    // The same seed writes the same map; a map that cannot be written ends the run with 1.
+    const auto again = testrun::headless(data_arg() + " --seed 8 --frames 1 --objmap " + (dir / "again.txt").string());
+    ASSERT_EQ(again.code, 0) << again.err;
+    EXPECT_EQ(testrun::read_file(dir / "again.txt"), testrun::read_file(dir / "map.txt"));
+    const auto bad = testrun::headless(data_arg() + " --frames 1 --objmap " + (dir / "no" / "such" / "m.txt").string());
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_NE(bad.err.find("cannot be written"), std::string::npos) << bad.err;
     fs::remove_all(dir);
 }
