@@ -7,6 +7,7 @@
 #include <iterator>
 #include <utility>
 
+#include "src/OBJECTS.h"
 #include "src/numbers.h"
 
 namespace {
@@ -240,3 +241,17 @@ void BARRAGE_LOAD(BARRAGE_PRESET preset, TURRET_TYPE& cannon0, TURRET_TYPE& cann
         case BARRAGE_PRESET::ROLL: load(ROLL, cannon0, cannon1); break;
     }
 }
+
+namespace {
+
+void load_main_enemy(MAINENEMYTYPE& main_enemy, BARRAGE_PRESET preset) {
+    if (main_enemy.P_CANNONS.size() < 2) return;
+    BARRAGE_LOAD(preset, main_enemy.P_CANNONS[0], main_enemy.P_CANNONS[1]);
+}
+
+}  // namespace
+
+void SET_STAY_RIGHT_BARRAGE(MAINENEMYTYPE& MAINENEMY) { load_main_enemy(MAINENEMY, BARRAGE_PRESET::STAY_RIGHT); }
+void SET_STRAIGHT_BARRAGE(MAINENEMYTYPE& MAINENEMY) { load_main_enemy(MAINENEMY, BARRAGE_PRESET::STRAIGHT); }
+void SET_WAVE_BARRAGE(MAINENEMYTYPE& MAINENEMY) { load_main_enemy(MAINENEMY, BARRAGE_PRESET::WAVE); }
+void SET_ROLL_BARRAGE(MAINENEMYTYPE& MAINENEMY) { load_main_enemy(MAINENEMY, BARRAGE_PRESET::ROLL); }

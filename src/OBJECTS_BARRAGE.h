@@ -4,6 +4,8 @@
 #pragma once
 #include "src/TURRET_MODULE.h"
 
+class MAINENEMYTYPE;
+
 // The four presets. Each list starts with a phase that switches both cannons off on the main
 // enemy's first frame; its later phases then follow on fixed frames of the main enemy's life.
 enum class BARRAGE_PRESET {
@@ -16,3 +18,12 @@ enum class BARRAGE_PRESET {
 // Appends the preset's phases to both cannons, in phase order, cannon 0 before cannon 1 in
 // each phase. Both cannons must have been through INIT and have empty lists.
 void BARRAGE_LOAD(BARRAGE_PRESET preset, NBARRAGE::TURRET_TYPE& cannon0, NBARRAGE::TURRET_TYPE& cannon1);
+
+// The presets as a main enemy's INIT calls them, on the record whose two cannons have just
+// been through INIT: SET_STAY_RIGHT_BARRAGE for kinds 1027 and 1028, SET_STRAIGHT_BARRAGE for
+// 1025, SET_WAVE_BARRAGE for 1024, SET_ROLL_BARRAGE for 1026. A record without two cannons
+// gets nothing.
+void SET_STAY_RIGHT_BARRAGE(MAINENEMYTYPE& MAINENEMY);
+void SET_STRAIGHT_BARRAGE(MAINENEMYTYPE& MAINENEMY);
+void SET_WAVE_BARRAGE(MAINENEMYTYPE& MAINENEMY);
+void SET_ROLL_BARRAGE(MAINENEMYTYPE& MAINENEMY);
