@@ -14,6 +14,8 @@
 // A freed slot keeps what its last object left in it; each element's INIT sets what a new
 // one needs.
 #pragma once
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -282,3 +284,22 @@ public:
     // Releases the stores, tables, pools and follower arrays.
     void DESTROY();
 };
+
+// The free-slot search every start uses: the first slot from 0 up whose M_ACTIVE is not -1,
+// or -1 when the pool is full.
+template <class POOL>
+std::int32_t OBJECT_FREE_SLOT(const POOL& pool) {
+    for (std::size_t i = 0; i < pool.size(); ++i)
+        if (pool[i].M_ACTIVE != -1) return static_cast<std::int32_t>(i);
+    return -1;
+}
+
+// How many of a main enemy's cannons exist (M_NUM_CANNONS, never more than it holds), and how
+// many slots of a cannon's pool it uses (MAXBULLET, never more than the pool): the bounds of
+// every walk over cannon bullets.
+inline std::size_t OBJECT_CANNONS_USED(const MAINENEMYTYPE& main_enemy) {
+    return std::min(static_cast<std::size_t>(std::max(main_enemy.M_NUM_CANNONS, 0)), main_enemy.P_CANNONS.size());
+}
+inline std::size_t OBJECT_BULLETS_USED(const NBARRAGE::TURRET_TYPE& cannon) {
+    return std::min(static_cast<std::size_t>(std::max(cannon.MAXBULLET, 0)), cannon.P_BULLETS.size());
+}

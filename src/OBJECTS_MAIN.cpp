@@ -144,7 +144,7 @@ void MAINENEMYTYPE::CLEARED() {
     M_ACTION = OBJECT_CODE_NONE;
     M_ENERGY = 0;
     M_COUNTER = 0;
-    const std::size_t cannons = std::min(P_CANNONS.size(), static_cast<std::size_t>(std::max(M_NUM_CANNONS, 0)));
+    const std::size_t cannons = OBJECT_CANNONS_USED(*this);
     for (std::size_t i = 0; i < cannons; ++i) P_CANNONS[i].DESTROY();
     // The cannon array itself goes too; the followers belong to the object manager.
     std::vector<NBARRAGE::TURRET_TYPE>().swap(P_CANNONS);
@@ -175,7 +175,7 @@ void animate_body(MAINENEMYTYPE& m) {
 void run_cannons_on_body(MAINENEMYTYPE& m) {
     const std::int32_t x = num::round_even(m.M_X);
     const std::int32_t y = num::round_even(m.M_Y);
-    const std::size_t cannons = std::min(m.P_CANNONS.size(), static_cast<std::size_t>(std::max(m.M_NUM_CANNONS, 0)));
+    const std::size_t cannons = OBJECT_CANNONS_USED(m);
     for (std::size_t i = 0; i < cannons; ++i) {
         NBARRAGE::TURRET_TYPE& cannon = m.P_CANNONS[i];
         cannon.X = m.M_X;
@@ -218,7 +218,7 @@ void MAINENEMYTYPE::MAIN_ENEMY_AI_STRAIGHT(SHIPTYPE& SHIP, const float* PM_SIN, 
     // lists get no position: on the frame a phase is applied the phase's own position and
     // aim point hold.
     constexpr double cannon_dy[MAIN_ENEMY_CANNONS] = {0.0, 25.0};
-    const std::size_t cannons = std::min(P_CANNONS.size(), static_cast<std::size_t>(std::max(M_NUM_CANNONS, 0)));
+    const std::size_t cannons = OBJECT_CANNONS_USED(*this);
     for (std::size_t i = 0; i < cannons; ++i) {
         NBARRAGE::TURRET_TYPE& cannon = P_CANNONS[i];
         const double dy = i < MAIN_ENEMY_CANNONS ? cannon_dy[i] : 0.0;
