@@ -19,35 +19,35 @@ using P = TURRET_PARAM_TYPE;
 // A field of a parameter set, whole-number or float32. The tables write both kinds from one
 // column of numbers; every whole-number cell is exact in a double, and a float cell is
 // stored as the float32 nearest to the number written.
-struct field {
+struct Field {
     std::int32_t P::*whole = nullptr;
     float P::*real = nullptr;
-    constexpr field() = default;
-    constexpr field(std::int32_t P::*m) : whole(m) {}
-    constexpr field(float P::*m) : real(m) {}
+    constexpr Field() = default;
+    constexpr Field(std::int32_t P::*m) : whole(m) {}
+    constexpr Field(float P::*m) : real(m) {}
     void put(P& set, double v) const {
         if (whole != nullptr)
             set.*whole = static_cast<std::int32_t>(v);
         else
             set.*real = num::f32(v);
     }
-    constexpr bool same(const field& o) const { return whole == o.whole && real == o.real; }
+    constexpr bool same(const Field& o) const { return whole == o.whole && real == o.real; }
 };
 
 // One cell of a table: one value for both cannons, or {cannon 0, cannon 1} where a phase
 // gives them different values. No default: a column left out of a row does not compile.
-struct cell {
+struct Cell {
     double cannon0;
     double cannon1;
-    constexpr cell(double both) : cannon0(both), cannon1(both) {}
-    constexpr cell(double c0, double c1) : cannon0(c0), cannon1(c1) {}
+    constexpr Cell(double both) : cannon0(both), cannon1(both) {}
+    constexpr Cell(double c0, double c1) : cannon0(c0), cannon1(c1) {}
     constexpr bool split() const { return cannon0 != cannon1; }
 };
 
 template <std::size_t PHASES>
-struct row {
-    field target;
-    cell phase[PHASES];  // phases 1, 2, ...: phase 0 is the same in every preset
+struct Row {
+    Field target;
+    Cell phase[PHASES];  // phases 1, 2, ...: phase 0 is the same in every preset
 };
 
 constexpr std::size_t TABLE_ROWS = 25;
@@ -55,8 +55,7 @@ constexpr std::size_t TABLE_ROWS = 25;
 // Every phase from 1 on, in every preset and for both cannons: a working, unmoving cannon
 // with the full pool, bullets that appear 10 pixels out, do 10 damage, burst with kind 1 and
 // play four images.
-// clang-format off
-constexpr std::pair<field, double> EVERY_PHASE[] = {
+constexpr std::pair<Field, double> EVERY_PHASE[] = {
     {&P::XV, 0.0},         {&P::YV, 0.0},
     {&P::ACTIVE, -1},      {&P::RADIUS, 10.0},
     {&P::MAXBULLET, 64},   {&P::BULLET_ENERGY, 10},
@@ -67,7 +66,7 @@ constexpr std::pair<field, double> EVERY_PHASE[] = {
 // Main enemies 1027 and 1028. Phase 1 aims fans of 3 in waves of 5 speeding up volleys
 // (cannon 0 at (180, 100), cannon 1 at (0, 0)); phase 2 spins fans of 3 from 0 and 180
 // degrees; phase 3 aims waves of alternately narrowed fans of 5 that slow down; phase 4 stops.
-constexpr row<4> STAY_RIGHT[] = {
+constexpr Row<4> STAY_RIGHT[] = {
     // field                     phase 1           phase 2        phase 3           phase 4
     {&P::INDEX,               {0,               1,             2,                3}},
     {&P::DELAY,               {200,             400,           300,              400}},
@@ -99,7 +98,7 @@ constexpr row<4> STAY_RIGHT[] = {
 // Main enemy 1025, timed to its flight (in until frame 150, standing until 399, then on):
 // aimed single bullets while it flies, a back-and-forth sweep of fans of 4 while it stands
 // (cannon 0 turning down first, cannon 1 up), aimed singles again, then silence.
-constexpr row<4> STRAIGHT[] = {
+constexpr Row<4> STRAIGHT[] = {
     // field                     phase 1           phase 2        phase 3           phase 4
     {&P::INDEX,               {0,               0,             0,                3}},
     {&P::DELAY,               {50,              100,           250,              200}},
@@ -131,7 +130,7 @@ constexpr row<4> STRAIGHT[] = {
 // Main enemy 1024: one long aimed wave of fans of 4, alternately almost closed, that slows
 // down (cannon 0 at (0, 200), cannon 1 at (0, 0)); then wide fans of 4 from cannons that
 // spin 100 degrees a frame; then silence.
-constexpr row<3> WAVE[] = {
+constexpr Row<3> WAVE[] = {
     // field                     phase 1           phase 2        phase 3
     {&P::INDEX,               {0,               0,             3}},
     {&P::DELAY,               {60,              200,           200}},
@@ -162,7 +161,7 @@ constexpr row<3> WAVE[] = {
 
 // Main enemy 1026: cannon 0 aims short streams of fans of 3 at (0, 100), cannon 1 throws a
 // fixed fan of 15 to the left every 31 frames; then both fall silent.
-constexpr row<2> ROLL[] = {
+constexpr Row<2> ROLL[] = {
     // field                     phase 1           phase 2
     {&P::INDEX,               {0,               3}},
     {&P::DELAY,               {60,              200}},
@@ -190,12 +189,11 @@ constexpr row<2> ROLL[] = {
     {&P::BULLET_MODE_AI,      {0,               0}},
     {&P::BULLET_MIN_FRAME,    {{15, 8},         8}},
 };
-// clang-format on
 
 // A table names every field of a set but the ten shared ones, each once: 35 in all.
 template <std::size_t PHASES>
-constexpr bool covers_every_field(const row<PHASES> (&table)[TABLE_ROWS]) {
-    field all[TABLE_ROWS + std::size(EVERY_PHASE)];
+constexpr bool covers_every_field(const Row<PHASES> (&table)[TABLE_ROWS]) {
+    Field all[TABLE_ROWS + std::size(EVERY_PHASE)];
     for (std::size_t r = 0; r < TABLE_ROWS; ++r) all[r] = table[r].target;
     for (std::size_t r = 0; r < std::size(EVERY_PHASE); ++r) all[TABLE_ROWS + r] = EVERY_PHASE[r].first;
     for (std::size_t a = 0; a < std::size(all); ++a)
@@ -210,7 +208,7 @@ static_assert(covers_every_field(STAY_RIGHT) && covers_every_field(STRAIGHT) && 
 // the other: a phase's values for cannon 0, append; the cells where cannon 1 differs,
 // append. A field no later phase changes keeps its value.
 template <std::size_t PHASES>
-void load(const row<PHASES> (&table)[TABLE_ROWS], TURRET_TYPE& cannon0, TURRET_TYPE& cannon1) {
+void load(const Row<PHASES> (&table)[TABLE_ROWS], TURRET_TYPE& cannon0, TURRET_TYPE& cannon1) {
     TURRET_PARAM_TYPE parameters{};  // zero-filled
 
     // Phase 0, applied on the first frame: both cannons off, no bullet slots.
@@ -223,9 +221,9 @@ void load(const row<PHASES> (&table)[TABLE_ROWS], TURRET_TYPE& cannon0, TURRET_T
 
     for (std::size_t k = 0; k < PHASES; ++k) {
         for (const auto& [target, value] : EVERY_PHASE) target.put(parameters, value);
-        for (const row<PHASES>& r : table) r.target.put(parameters, r.phase[k].cannon0);
+        for (const Row<PHASES>& r : table) r.target.put(parameters, r.phase[k].cannon0);
         cannon0.LIST_ADD(parameters);
-        for (const row<PHASES>& r : table)
+        for (const Row<PHASES>& r : table)
             if (r.phase[k].split()) r.target.put(parameters, r.phase[k].cannon1);
         cannon1.LIST_ADD(parameters);
     }
@@ -233,25 +231,25 @@ void load(const row<PHASES> (&table)[TABLE_ROWS], TURRET_TYPE& cannon0, TURRET_T
 
 }  // namespace
 
-void BARRAGE_LOAD(BARRAGE_PRESET preset, TURRET_TYPE& cannon0, TURRET_TYPE& cannon1) {
+void OBJECT_LOAD_BARRAGE(BarragePreset preset, TURRET_TYPE& cannon0, TURRET_TYPE& cannon1) {
     switch (preset) {
-        case BARRAGE_PRESET::STAY_RIGHT: load(STAY_RIGHT, cannon0, cannon1); break;
-        case BARRAGE_PRESET::STRAIGHT: load(STRAIGHT, cannon0, cannon1); break;
-        case BARRAGE_PRESET::WAVE: load(WAVE, cannon0, cannon1); break;
-        case BARRAGE_PRESET::ROLL: load(ROLL, cannon0, cannon1); break;
+        case BarragePreset::STAY_RIGHT: load(STAY_RIGHT, cannon0, cannon1); break;
+        case BarragePreset::STRAIGHT: load(STRAIGHT, cannon0, cannon1); break;
+        case BarragePreset::WAVE: load(WAVE, cannon0, cannon1); break;
+        case BarragePreset::ROLL: load(ROLL, cannon0, cannon1); break;
     }
 }
 
 namespace {
 
-void load_main_enemy(MAINENEMYTYPE& main_enemy, BARRAGE_PRESET preset) {
+void load_main_enemy(MAINENEMYTYPE& main_enemy, BarragePreset preset) {
     if (main_enemy.P_CANNONS.size() < 2) return;
-    BARRAGE_LOAD(preset, main_enemy.P_CANNONS[0], main_enemy.P_CANNONS[1]);
+    OBJECT_LOAD_BARRAGE(preset, main_enemy.P_CANNONS[0], main_enemy.P_CANNONS[1]);
 }
 
 }  // namespace
 
-void SET_STAY_RIGHT_BARRAGE(MAINENEMYTYPE& MAINENEMY) { load_main_enemy(MAINENEMY, BARRAGE_PRESET::STAY_RIGHT); }
-void SET_STRAIGHT_BARRAGE(MAINENEMYTYPE& MAINENEMY) { load_main_enemy(MAINENEMY, BARRAGE_PRESET::STRAIGHT); }
-void SET_WAVE_BARRAGE(MAINENEMYTYPE& MAINENEMY) { load_main_enemy(MAINENEMY, BARRAGE_PRESET::WAVE); }
-void SET_ROLL_BARRAGE(MAINENEMYTYPE& MAINENEMY) { load_main_enemy(MAINENEMY, BARRAGE_PRESET::ROLL); }
+void SET_STAY_RIGHT_BARRAGE(MAINENEMYTYPE& MAINENEMY) { load_main_enemy(MAINENEMY, BarragePreset::STAY_RIGHT); }
+void SET_STRAIGHT_BARRAGE(MAINENEMYTYPE& MAINENEMY) { load_main_enemy(MAINENEMY, BarragePreset::STRAIGHT); }
+void SET_WAVE_BARRAGE(MAINENEMYTYPE& MAINENEMY) { load_main_enemy(MAINENEMY, BarragePreset::WAVE); }
+void SET_ROLL_BARRAGE(MAINENEMYTYPE& MAINENEMY) { load_main_enemy(MAINENEMY, BarragePreset::ROLL); }

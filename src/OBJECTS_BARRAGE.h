@@ -8,7 +8,7 @@ class MAINENEMYTYPE;
 
 // The four presets. Each list starts with a phase that switches both cannons off on the main
 // enemy's first frame; its later phases then follow on fixed frames of the main enemy's life.
-enum class BARRAGE_PRESET {
+enum class BarragePreset {
     STAY_RIGHT,  // main enemies 1027 and 1028: phases on frames 1, 202, 603, 904, 1305
     STRAIGHT,    // 1025: 1, 52, 153, 404, 605
     WAVE,        // 1024: 1, 62, 263, 464
@@ -17,7 +17,7 @@ enum class BARRAGE_PRESET {
 
 // Appends the preset's phases to both cannons, in phase order, cannon 0 before cannon 1 in
 // each phase. Both cannons must have been through INIT and have empty lists.
-void BARRAGE_LOAD(BARRAGE_PRESET preset, NBARRAGE::TURRET_TYPE& cannon0, NBARRAGE::TURRET_TYPE& cannon1);
+void OBJECT_LOAD_BARRAGE(BarragePreset preset, NBARRAGE::TURRET_TYPE& cannon0, NBARRAGE::TURRET_TYPE& cannon1);
 
 // The presets as a main enemy's INIT calls them, on the record whose two cannons have just
 // been through INIT: SET_STAY_RIGHT_BARRAGE for kinds 1027 and 1028, SET_STRAIGHT_BARRAGE for

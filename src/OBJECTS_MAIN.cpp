@@ -14,12 +14,12 @@
 
 namespace {
 
-using flight = void (MAINENEMYTYPE::*)(SHIPTYPE& SHIP, const float* PM_SIN, const float* PM_COS);
+using Flight = void (MAINENEMYTYPE::*)(SHIPTYPE& SHIP, const float* PM_SIN, const float* PM_COS);
 
 // One kind of main enemy: everything INIT sets by kind.
-struct main_kind {
+struct MainKind {
     std::int32_t action;             // M_ACTION, the object-map code
-    flight ai;
+    Flight ai;
     std::int32_t start_frame;        // body images in S_IMAGE
     std::int32_t max_frame;
     std::int32_t y_offset;           // M_Y = TY * 20 + y_offset
@@ -34,8 +34,7 @@ struct main_kind {
 
 // The five kinds. The object map places 1024, 1025, 1026 and 1028; 1027 is complete but
 // never placed.
-// clang-format off
-constexpr main_kind MAIN_KINDS[] = {
+constexpr MainKind MAIN_KINDS[] = {
     // action AI routine                               body     M_Y   M_XV        energy death followers  images   barrage
     {1024, &MAINENEMYTYPE::MAIN_ENEMY_AI_WAVE,       138, 1, -20, std::nullopt, 30,    4,  true,      128, 6, SET_WAVE_BARRAGE},
     {1025, &MAINENEMYTYPE::MAIN_ENEMY_AI_STRAIGHT,    78, 1,   0, -1.0f,        60,    4,  false,      91, 4, SET_STRAIGHT_BARRAGE},
@@ -43,10 +42,9 @@ constexpr main_kind MAIN_KINDS[] = {
     {1027, &MAINENEMYTYPE::MAIN_ENEMY_AI_WAVE,        73, 3, -40, std::nullopt, 10,    3,  false,     128, 6, SET_STAY_RIGHT_BARRAGE},
     {1028, &MAINENEMYTYPE::MAIN_ENEMY_AI_STAY_RIGHT,  76, 1, -40, std::nullopt, 50,    5,  true,      128, 6, SET_STAY_RIGHT_BARRAGE},
 };
-// clang-format on
 
-const main_kind* kind_of(std::int32_t action) {
-    for (const main_kind& k : MAIN_KINDS)
+const MainKind* kind_of(std::int32_t action) {
+    for (const MainKind& k : MAIN_KINDS)
         if (k.action == action) return &k;
     return nullptr;
 }
@@ -67,11 +65,11 @@ constexpr std::int32_t STRAIGHT_STOP = 150;
 constexpr std::int32_t STRAIGHT_GO = 400;
 
 // The ellipses of the two ring kinds: radii and the centre's offset from the body's corner.
-struct ring_shape {
+struct RingShape {
     double rx, cx, ry, cy;
 };
-constexpr ring_shape SMALL_RING = {50.0, 26.0, 40.0, 8.0};  // 1026
-constexpr ring_shape WIDE_RING = {90.0, 24.0, 80.0, 28.0};  // 1028
+constexpr RingShape SMALL_RING = {50.0, 26.0, 40.0, 8.0};  // 1026
+constexpr RingShape WIDE_RING = {90.0, 24.0, 80.0, 28.0};  // 1028
 constexpr std::int32_t RING_SPACING = 6;                     // degrees between followers
 // The head of a trail rides this far from the body's corner.
 constexpr double TRAIL_X = 16.0;
@@ -107,7 +105,7 @@ void MAINENEMYTYPE::INIT(std::int32_t TX, std::int32_t TY) {
     M_DRAW_MODE = 0;
     M_HAS_FOLLOWERS = 0;
 
-    const main_kind* kind = kind_of(M_ACTION);
+    const MainKind* kind = kind_of(M_ACTION);
     if (kind != nullptr) {
         AI_ROUTINE = kind->ai;
         M_START_FRAME = kind->start_frame;
@@ -280,7 +278,7 @@ void MAINENEMYTYPE::DO_FOLLOWERS(SHIPTYPE& SHIP, const float* PM_SIN, const floa
     if (M_ACTION == 1026 || M_ACTION == 1028) {
         // A ring about the body, turning with the phase angle; follower 0 is not part of it
         // and stays where INIT_FOLLOWERS put it. Every follower shows the head's step.
-        const ring_shape& ring = M_ACTION == 1026 ? SMALL_RING : WIDE_RING;
+        const RingShape& ring = M_ACTION == 1026 ? SMALL_RING : WIDE_RING;
         for (std::size_t i = 1; i < count; ++i) {
             const std::int32_t a = table_degree(static_cast<std::int32_t>(i) * RING_SPACING + M_ANGLE);
             FOLLOWERTYPE& f = PS_FOLLOWERS[i];

@@ -17,15 +17,15 @@ namespace {
 
 // One volley as seen after a cannon's SHOOT: the frame, the headings of its new bullets in
 // whole degrees 0..359 (slot order, which is firing order) and their speed.
-struct volley {
+struct Volley {
     int frame;
     std::vector<int> headings;
     float speed;
 };
 
-struct run_log {
+struct RunLog {
     std::vector<int> applied[2];  // frames on which LIST_MANAGE applied a set
-    std::vector<volley> volleys[2];
+    std::vector<Volley> volleys[2];
     std::vector<int> rotation[2];  // ROTATION after each frame's SHOOT, from frame 1
     int wave_start[2] = {0, 0};   // first frame on which the volley counter left 0
 };
@@ -50,9 +50,9 @@ struct Barrage : ::testing::Test {
         cannon[1].DESTROY();
     }
 
-    run_log run(BARRAGE_PRESET preset, int frames, float x = 250.0f, float y = 100.0f) {
-        BARRAGE_LOAD(preset, cannon[0], cannon[1]);
-        run_log log;
+    RunLog run(BarragePreset preset, int frames, float x = 250.0f, float y = 100.0f) {
+        OBJECT_LOAD_BARRAGE(preset, cannon[0], cannon[1]);
+        RunLog log;
         for (int frame = 1; frame <= frames; ++frame)
             for (int c = 0; c < 2; ++c) {
                 TURRET_TYPE& t = cannon[c];
@@ -67,7 +67,7 @@ struct Barrage : ::testing::Test {
                 if (changed == -1) log.applied[c].push_back(frame);
                 log.rotation[c].push_back(t.ROTATION);
                 if (counter == 0 && t.BULLETCOUNTER != 0 && log.wave_start[c] == 0) log.wave_start[c] = frame;
-                volley v{frame, {}, 0.0f};
+                Volley v{frame, {}, 0.0f};
                 for (std::size_t i = 0; i < was.size(); ++i) {
                     BULLET_TYPE& b = t.P_BULLETS[i];
                     if (was[i] == 0 && b.ACTIVE != 0) {
@@ -82,21 +82,21 @@ struct Barrage : ::testing::Test {
     }
 };
 
-std::vector<int> frames_of(const std::vector<volley>& vs, int from, int to) {
+std::vector<int> frames_of(const std::vector<Volley>& vs, int from, int to) {
     std::vector<int> out;
-    for (const volley& v : vs)
+    for (const Volley& v : vs)
         if (v.frame >= from && v.frame <= to) out.push_back(v.frame);
     return out;
 }
 
-const volley* volley_on(const std::vector<volley>& vs, int frame) {
-    for (const volley& v : vs)
+const Volley* volley_on(const std::vector<Volley>& vs, int frame) {
+    for (const Volley& v : vs)
         if (v.frame == frame) return &v;
     return nullptr;
 }
 
 // The angle between neighbouring bullets of a fan, in the sense they were laid out.
-int fan_step(const volley& v) {
+int fan_step(const Volley& v) {
     const int d = v.headings.at(1) - v.headings.at(0);
     return ((d + 540) % 360) - 180;
 }
@@ -104,16 +104,16 @@ int fan_step(const volley& v) {
 // ---- the lists ---------------------------------------------------------------------------------
 
 TEST_F(Barrage, EachPresetFillsBothListsWithPhaseZeroAndItsPhases) {
-    const struct { BARRAGE_PRESET preset; int sets; } cases[] = {
-        {BARRAGE_PRESET::STAY_RIGHT, 5},
-        {BARRAGE_PRESET::STRAIGHT, 5},
-        {BARRAGE_PRESET::WAVE, 4},
-        {BARRAGE_PRESET::ROLL, 3},
+    const struct { BarragePreset preset; int sets; } cases[] = {
+        {BarragePreset::STAY_RIGHT, 5},
+        {BarragePreset::STRAIGHT, 5},
+        {BarragePreset::WAVE, 4},
+        {BarragePreset::ROLL, 3},
     };
     for (const auto& c : cases) {
         TearDown();
         SetUp();
-        BARRAGE_LOAD(c.preset, cannon[0], cannon[1]);
+        OBJECT_LOAD_BARRAGE(c.preset, cannon[0], cannon[1]);
         for (const TURRET_TYPE& t : cannon) {
             TURRET_PARAM_LIST* node = t.P_PARAMETERS.get();
             // Phase 0: zero everywhere but its label.
@@ -147,16 +147,16 @@ TEST_F(Barrage, EachPresetFillsBothListsWithPhaseZeroAndItsPhases) {
 // ---- timing --------------------------------------------------------------------------------------
 
 TEST_F(Barrage, PhasesTakeOverOnTheirFramesAndTheLastOneFiresNothing) {
-    const struct { BARRAGE_PRESET preset; std::vector<int> frames; } cases[] = {
-        {BARRAGE_PRESET::STAY_RIGHT, {1, 202, 603, 904, 1305}},
-        {BARRAGE_PRESET::STRAIGHT, {1, 52, 153, 404, 605}},
-        {BARRAGE_PRESET::WAVE, {1, 62, 263, 464}},
-        {BARRAGE_PRESET::ROLL, {1, 62, 263}},
+    const struct { BarragePreset preset; std::vector<int> frames; } cases[] = {
+        {BarragePreset::STAY_RIGHT, {1, 202, 603, 904, 1305}},
+        {BarragePreset::STRAIGHT, {1, 52, 153, 404, 605}},
+        {BarragePreset::WAVE, {1, 62, 263, 464}},
+        {BarragePreset::ROLL, {1, 62, 263}},
     };
     for (const auto& c : cases) {
         TearDown();
         SetUp();
-        const run_log log = run(c.preset, 1500);
+        const RunLog log = run(c.preset, 1500);
         for (int k = 0; k < 2; ++k) {
             EXPECT_EQ(log.applied[k], c.frames) << "cannon " << k;
             ASSERT_FALSE(log.volleys[k].empty());
@@ -167,7 +167,7 @@ TEST_F(Barrage, PhasesTakeOverOnTheirFramesAndTheLastOneFiresNothing) {
 }
 
 TEST_F(Barrage, PhaseZeroSwitchesBothCannonsOffOnTheFirstFrame) {
-    const run_log log = run(BARRAGE_PRESET::WAVE, 1);
+    const RunLog log = run(BarragePreset::WAVE, 1);
     for (const TURRET_TYPE& t : cannon) {
         EXPECT_EQ(t.ACTIVE, 0);
         EXPECT_EQ(t.MAXBULLET, 0);
@@ -179,16 +179,16 @@ TEST_F(Barrage, PhaseZeroSwitchesBothCannonsOffOnTheFirstFrame) {
 TEST_F(Barrage, FirstVolleys) {
     // Cannon 0 is aimed in every preset's first phase: its first volley is where its volley
     // counter leaves 0. Roll's cannon 1 rotates and waits 25 frames longer.
-    const struct { BARRAGE_PRESET preset; int cannon0, cannon1; } cases[] = {
-        {BARRAGE_PRESET::STAY_RIGHT, 212, 212},
-        {BARRAGE_PRESET::STRAIGHT, 57, 57},
-        {BARRAGE_PRESET::WAVE, 67, 67},
-        {BARRAGE_PRESET::ROLL, 62, 87},
+    const struct { BarragePreset preset; int cannon0, cannon1; } cases[] = {
+        {BarragePreset::STAY_RIGHT, 212, 212},
+        {BarragePreset::STRAIGHT, 57, 57},
+        {BarragePreset::WAVE, 67, 67},
+        {BarragePreset::ROLL, 62, 87},
     };
     for (const auto& c : cases) {
         TearDown();
         SetUp();
-        const run_log log = run(c.preset, 300);
+        const RunLog log = run(c.preset, 300);
         EXPECT_EQ(log.wave_start[0], c.cannon0);
         ASSERT_FALSE(log.volleys[0].empty());
         ASSERT_FALSE(log.volleys[1].empty());
@@ -200,7 +200,7 @@ TEST_F(Barrage, FirstVolleys) {
 // ---- what the phases fire ------------------------------------------------------------------------
 
 TEST_F(Barrage, StayRightAimsSpeedingWavesThenSpinsThenNarrowsItsFans) {
-    const run_log log = run(BARRAGE_PRESET::STAY_RIGHT, 1000);
+    const RunLog log = run(BarragePreset::STAY_RIGHT, 1000);
     const auto& c0 = log.volleys[0];
 
     // Phase 1: from (250, 100) cannon 0 aims at (180, 100), straight left; fans of 3 laid
@@ -209,13 +209,13 @@ TEST_F(Barrage, StayRightAimsSpeedingWavesThenSpinsThenNarrowsItsFans) {
     EXPECT_EQ(frames_of(c0, 202, 260), (std::vector<int>{212, 216, 220, 224, 228, 249, 253, 257}));
     const float speeds[] = {2.0f, 2.42f, 2.84f, 3.26f, 3.68f};
     for (int k = 0; k < 5; ++k) {
-        const volley* v = volley_on(c0, 212 + 4 * k);
+        const Volley* v = volley_on(c0, 212 + 4 * k);
         ASSERT_NE(v, nullptr);
         EXPECT_EQ(v->headings, (std::vector<int>{177, 183, 189}));
         EXPECT_NEAR(v->speed, speeds[k], 1e-5);
     }
     // Cannon 1 aims at (0, 0): up and to the left.
-    const volley* up_left = volley_on(log.volleys[1], 212);
+    const Volley* up_left = volley_on(log.volleys[1], 212);
     ASSERT_NE(up_left, nullptr);
     EXPECT_EQ(fan_step(*up_left), 6);
     EXPECT_NEAR(up_left->headings[1], 180.0 + std::atan2(100.0, 250.0) * 180.0 / 3.141593, 3.5);
@@ -223,14 +223,14 @@ TEST_F(Barrage, StayRightAimsSpeedingWavesThenSpinsThenNarrowsItsFans) {
     // Phase 2: both rotate 2 degrees a frame, fans of 3 every 8 frames from the phase's first
     // frame, cannon 0 from 0 degrees, cannon 1 from 180; speed 2.
     EXPECT_EQ(frames_of(c0, 603, 630), (std::vector<int>{603, 611, 619, 627}));
-    const volley* spin0 = volley_on(c0, 603);
-    const volley* spin1 = volley_on(log.volleys[1], 603);
+    const Volley* spin0 = volley_on(c0, 603);
+    const Volley* spin1 = volley_on(log.volleys[1], 603);
     ASSERT_NE(spin0, nullptr);
     ASSERT_NE(spin1, nullptr);
     EXPECT_EQ(spin0->headings, (std::vector<int>{353, 8, 23}));  // round(0 - 22.5) = -22, then +15
     EXPECT_EQ(spin1->headings, (std::vector<int>{173, 188, 203}));
     EXPECT_NEAR(spin0->speed, 2.0f, 1e-6);
-    const volley* next0 = volley_on(c0, 611);
+    const Volley* next0 = volley_on(c0, 611);
     ASSERT_NE(next0, nullptr);
     EXPECT_EQ(next0->headings[0], 9);  // turned 16 degrees in 8 frames
 
@@ -240,7 +240,7 @@ TEST_F(Barrage, StayRightAimsSpeedingWavesThenSpinsThenNarrowsItsFans) {
     const int steps[] = {8, 20, 8, 20, 20};
     const float slow[] = {4.0f, 3.9f, 3.8f, 3.7f, 3.6f};
     for (int k = 0; k < 5; ++k) {
-        const volley* v = volley_on(c0, 914 + 4 * k);
+        const Volley* v = volley_on(c0, 914 + 4 * k);
         ASSERT_NE(v, nullptr);
         ASSERT_EQ(v->headings.size(), 5u);
         EXPECT_EQ(fan_step(*v), steps[k]) << "volley " << k;
@@ -250,13 +250,13 @@ TEST_F(Barrage, StayRightAimsSpeedingWavesThenSpinsThenNarrowsItsFans) {
 }
 
 TEST_F(Barrage, StraightSweepsFansOfFourBackAndForthWhileItStands) {
-    const run_log log = run(BARRAGE_PRESET::STRAIGHT, 403);
+    const RunLog log = run(BarragePreset::STRAIGHT, 403);
     // Phase 2 from frame 153: fans of 4 bullets 1 degree apart every 7 frames from the
     // phase's 6th frame, speed 3; the rotation has run 5 steps of 2 degrees by then, down for
     // cannon 0 and up for cannon 1, and the fans are laid out in each cannon's own sense.
     EXPECT_EQ(frames_of(log.volleys[0], 153, 180), (std::vector<int>{158, 165, 172, 179}));
-    const volley* down = volley_on(log.volleys[0], 158);
-    const volley* up = volley_on(log.volleys[1], 158);
+    const Volley* down = volley_on(log.volleys[0], 158);
+    const Volley* up = volley_on(log.volleys[1], 158);
     ASSERT_NE(down, nullptr);
     ASSERT_NE(up, nullptr);
     EXPECT_EQ(down->headings, (std::vector<int>{171, 170, 169, 168}));
@@ -273,7 +273,7 @@ TEST_F(Barrage, StraightSweepsFansOfFourBackAndForthWhileItStands) {
 }
 
 TEST_F(Barrage, WaveFiresOneLongSlowingWaveThenSpinningFans) {
-    const run_log log = run(BARRAGE_PRESET::WAVE, 463);
+    const RunLog log = run(BarragePreset::WAVE, 463);
     const auto& c0 = log.volleys[0];
     // Phase 1: 11 volleys 9 frames apart from frame 67 and no second wave before the phase
     // ends; the 1st, 3rd, ... 9th fans are almost closed (1 degree), the others 10 degrees;
@@ -282,7 +282,7 @@ TEST_F(Barrage, WaveFiresOneLongSlowingWaveThenSpinningFans) {
     for (int k = 0; k <= 10; ++k) wave.push_back(67 + 9 * k);
     EXPECT_EQ(frames_of(c0, 62, 262), wave);
     for (int k = 0; k <= 10; ++k) {
-        const volley* v = volley_on(c0, 67 + 9 * k);
+        const Volley* v = volley_on(c0, 67 + 9 * k);
         ASSERT_NE(v, nullptr);
         ASSERT_EQ(v->headings.size(), 4u);
         EXPECT_EQ(fan_step(*v), (k % 2 == 0 && k < 10) ? 1 : 10) << "volley " << k;
@@ -291,8 +291,8 @@ TEST_F(Barrage, WaveFiresOneLongSlowingWaveThenSpinningFans) {
     // Phase 2: fans of 4, 65 degrees apart, every 7 frames from the phase's 9th frame; the
     // cannon turns 700 degrees between fans, 20 backwards.
     EXPECT_EQ(frames_of(c0, 263, 290), (std::vector<int>{271, 278, 285}));
-    const volley* first = volley_on(c0, 271);
-    const volley* second = volley_on(c0, 278);
+    const Volley* first = volley_on(c0, 271);
+    const Volley* second = volley_on(c0, 278);
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(first->headings, (std::vector<int>{163, 228, 293, 358}));
@@ -300,19 +300,19 @@ TEST_F(Barrage, WaveFiresOneLongSlowingWaveThenSpinningFans) {
 }
 
 TEST_F(Barrage, RollStreamsAimedFansFromCannonZeroAndAWideFanFromCannonOne) {
-    const run_log log = run(BARRAGE_PRESET::ROLL, 262);
+    const RunLog log = run(BarragePreset::ROLL, 262);
     // Cannon 0: waves of 6 fans of 3 on consecutive frames, 81 frames apart, each volley
     // 0.516 faster, aimed from (250, 100) at (0, 100).
     EXPECT_EQ(frames_of(log.volleys[0], 62, 160), (std::vector<int>{62, 63, 64, 65, 66, 67, 148, 149, 150, 151, 152, 153}));
     for (int k = 0; k < 6; ++k) {
-        const volley* v = volley_on(log.volleys[0], 62 + k);
+        const Volley* v = volley_on(log.volleys[0], 62 + k);
         ASSERT_NE(v, nullptr);
         EXPECT_EQ(v->headings, (std::vector<int>{179, 180, 181}));  // round(178.5) = 178, then +1
         EXPECT_NEAR(v->speed, 2.0 + 0.516 * k, 1e-5) << "volley " << k;
     }
     // Cannon 1: a fixed fan of 15 from 115 to 255 degrees every 31 frames from frame 87.
     EXPECT_EQ(frames_of(log.volleys[1], 62, 160), (std::vector<int>{87, 118, 149}));
-    const volley* fan = volley_on(log.volleys[1], 87);
+    const Volley* fan = volley_on(log.volleys[1], 87);
     ASSERT_NE(fan, nullptr);
     std::vector<int> wide;
     for (int a = 115; a <= 255; a += 10) wide.push_back(a);

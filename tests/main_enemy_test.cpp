@@ -15,7 +15,7 @@
 
 namespace {
 
-using flight = void (MAINENEMYTYPE::*)(SHIPTYPE&, const float*, const float*);
+using Flight = void (MAINENEMYTYPE::*)(SHIPTYPE&, const float*, const float*);
 
 struct MainEnemy : ::testing::Test {
     std::vector<float> sin_t, cos_t;
@@ -46,12 +46,12 @@ struct MainEnemy : ::testing::Test {
 };
 
 // The three draws INIT makes, taken from a fresh source with the same seed.
-struct draws {
+struct Draws {
     double xv, angle, frame, after;
 };
-draws expected_draws(std::uint32_t seed) {
+Draws expected_draws(std::uint32_t seed) {
     platform::random_seed(seed);
-    draws d;
+    Draws d;
     d.xv = platform::random_draw();
     d.angle = platform::random_draw();
     d.frame = platform::random_draw();
@@ -65,7 +65,7 @@ draws expected_draws(std::uint32_t seed) {
 TEST_F(MainEnemy, InitSetsEachKindAsItsTableSaysWithThreeDrawsInOrder) {
     const struct {
         std::int32_t kind;
-        flight ai;
+        Flight ai;
         std::int32_t start_frame, max_frame;
         float y;             // with TY 5
         bool random_xv;
@@ -81,7 +81,7 @@ TEST_F(MainEnemy, InitSetsEachKindAsItsTableSaysWithThreeDrawsInOrder) {
     };
     for (const auto& c : cases) {
         TearDown();
-        const draws d = expected_draws(99);
+        const Draws d = expected_draws(99);
         start(c.kind, 20, 5);
         EXPECT_EQ(platform::random_draw(), d.after) << c.kind << ": INIT draws three times";
         EXPECT_EQ(m.M_ACTIVE, -1);
@@ -118,7 +118,7 @@ TEST_F(MainEnemy, InitSetsEachKindAsItsTableSaysWithThreeDrawsInOrder) {
 }
 
 TEST_F(MainEnemy, AKindThatDoesNotExistDrawsReleasesItsCannonsAndStaysFree) {
-    const draws d = expected_draws(5);
+    const Draws d = expected_draws(5);
     m.AI_ROUTINE = &MAINENEMYTYPE::MAIN_ENEMY_AI_WAVE;  // left over from the slot's last use
     m.M_X = 123.0f;
     start(1029);
