@@ -64,6 +64,12 @@ void BM_MainEnemyFrame(benchmark::State& state) {
     }
     m.CLEARED();
 }
-BENCHMARK(BM_MainEnemyFrame)->Arg(1024)->Arg(1025)->Arg(1026)->Arg(1027)->Arg(1028)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MainEnemyFrame)
+    ->Arg(1024)
+    ->Arg(1025)
+    ->Arg(1026)
+    ->Arg(1027)
+    ->Arg(1028)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

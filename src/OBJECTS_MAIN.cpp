@@ -34,13 +34,15 @@ struct MainKind {
 
 // The five kinds. The object map places 1024, 1025, 1026 and 1028; 1027 is complete but
 // never placed.
+using M = MAINENEMYTYPE;
+constexpr std::optional<float> DRAWN = std::nullopt;  // M_XV stays the drawn value
 constexpr MainKind MAIN_KINDS[] = {
-    // kind  flight                                   body    M_Y  M_XV (fixed)  energy death followers images  barrage
-    {1024, &MAINENEMYTYPE::MAIN_ENEMY_AI_WAVE,       138, 1, -20, std::nullopt, 30,    4,    true,     128, 6, SET_WAVE_BARRAGE},
-    {1025, &MAINENEMYTYPE::MAIN_ENEMY_AI_STRAIGHT,    78, 1,   0, -1.0f,        60,    4,    false,     91, 4, SET_STRAIGHT_BARRAGE},
-    {1026, &MAINENEMYTYPE::MAIN_ENEMY_AI_ROLL,        77, 1, -40, std::nullopt, 10,    5,    true,     156, 6, SET_ROLL_BARRAGE},
-    {1027, &MAINENEMYTYPE::MAIN_ENEMY_AI_WAVE,        73, 3, -40, std::nullopt, 10,    3,    false,    128, 6, SET_STAY_RIGHT_BARRAGE},
-    {1028, &MAINENEMYTYPE::MAIN_ENEMY_AI_STAY_RIGHT,  76, 1, -40, std::nullopt, 50,    5,    true,     128, 6, SET_STAY_RIGHT_BARRAGE},
+    // kind  flight                    body    M_Y  M_XV   energy death  followers images barrage
+    {1024, &M::MAIN_ENEMY_AI_WAVE,       138, 1, -20, DRAWN, 30, 4,  true,  128, 6, SET_WAVE_BARRAGE},
+    {1025, &M::MAIN_ENEMY_AI_STRAIGHT,    78, 1,   0, -1.0f, 60, 4,  false,  91, 4, SET_STRAIGHT_BARRAGE},
+    {1026, &M::MAIN_ENEMY_AI_ROLL,        77, 1, -40, DRAWN, 10, 5,  true,  156, 6, SET_ROLL_BARRAGE},
+    {1027, &M::MAIN_ENEMY_AI_WAVE,        73, 3, -40, DRAWN, 10, 3,  false, 128, 6, SET_STAY_RIGHT_BARRAGE},
+    {1028, &M::MAIN_ENEMY_AI_STAY_RIGHT,  76, 1, -40, DRAWN, 50, 5,  true,  128, 6, SET_STAY_RIGHT_BARRAGE},
 };
 
 const MainKind* kind_of(std::int32_t action) {

@@ -36,7 +36,8 @@ std::size_t missiles_used(const SHIPTYPE& ship) {
 // M_ACTIVE against -1, the search below against 0; the pools hold only those two values.
 template <class POOL>
 bool gone(const POOL& pool, std::int32_t idx) {
-    return idx >= 0 && static_cast<std::size_t>(idx) < pool.size() && pool[static_cast<std::size_t>(idx)].M_ACTIVE != -1;
+    const std::size_t at = static_cast<std::size_t>(idx);
+    return idx >= 0 && at < pool.size() && pool[at].M_ACTIVE != -1;
 }
 
 // The lowest live slot of a pool, or -1.
@@ -59,7 +60,8 @@ void SHIP_DO_HOMING(SHIPTYPE& SHIP, OBJECTTYPE& OBJ) {
     // flying are let go the same way.
     for (std::size_t i = 0; i < used; ++i) {
         HOMINGTYPE& homing = SHIP.PS_HOMING[i];
-        if (homing.M_TARGET_TYPE != TARGET_MAIN && homing.M_TARGET_NEW != -1 && gone(OBJ.PS_ENEMIES, homing.M_TARGET_IDX)) {
+        if (homing.M_TARGET_TYPE != TARGET_MAIN && homing.M_TARGET_NEW != -1 &&
+            gone(OBJ.PS_ENEMIES, homing.M_TARGET_IDX)) {
             homing.M_TARGET_NEW = -1;
             homing.M_TARGET_TYPE = 0;
         }
@@ -82,7 +84,8 @@ void SHIP_DO_HOMING(SHIPTYPE& SHIP, OBJECTTYPE& OBJ) {
             homing.M_FRAME = homing.M_MAX_FRAME > 0 ? (homing.M_FRAME + 1) % homing.M_MAX_FRAME : 0;
         // Drawn even when the move has just ended it.
         const std::int32_t image = homing.M_START_FRAME + homing.M_FRAME;
-        const std::uint8_t* sprite = image >= 0 ? SHIP.S_IMAGE.IMAGE(static_cast<std::uint32_t>(image)) : nullptr;
+        const std::uint8_t* sprite =
+            image >= 0 ? SHIP.S_IMAGE.IMAGE(static_cast<std::uint32_t>(image)) : nullptr;
         if (sprite != nullptr && SCREEN_BUFFER != nullptr)
             platform::put_image(SCREEN_BUFFER, homing.M_X, homing.M_Y, sprite, platform::Put::Transparent);
     }
@@ -134,8 +137,9 @@ void SHIP_MOVE_HOMING(SHIPTYPE& SHIP, std::int32_t I) {
     // Which side of the line of flight the aim point lies on, from the new position and
     // this frame's velocity: positive turns the heading back 10 degrees, anything else
     // (the other side, dead ahead, dead behind) on by 10. Used from the next frame on.
-    const double dot = (static_cast<double>(homing.M_TX) - static_cast<double>(homing.M_X)) * static_cast<double>(homing.M_YV) -
-                       (static_cast<double>(homing.M_TY) - static_cast<double>(homing.M_Y)) * static_cast<double>(homing.M_XV);
+    const double to_x = static_cast<double>(homing.M_TX) - static_cast<double>(homing.M_X);
+    const double to_y = static_cast<double>(homing.M_TY) - static_cast<double>(homing.M_Y);
+    const double dot = to_x * static_cast<double>(homing.M_YV) - to_y * static_cast<double>(homing.M_XV);
     if (dot > 0.0) {
         homing.M_ANGLE = a - TURN;
         if (homing.M_ANGLE < 0) homing.M_ANGLE += 360;

@@ -303,7 +303,8 @@ TEST_F(Barrage, RollStreamsAimedFansFromCannonZeroAndAWideFanFromCannonOne) {
     const RunLog log = run(BarragePreset::ROLL, 262);
     // Cannon 0: waves of 6 fans of 3 on consecutive frames, 81 frames apart, each volley
     // 0.516 faster, aimed from (250, 100) at (0, 100).
-    EXPECT_EQ(frames_of(log.volleys[0], 62, 160), (std::vector<int>{62, 63, 64, 65, 66, 67, 148, 149, 150, 151, 152, 153}));
+    EXPECT_EQ(frames_of(log.volleys[0], 62, 160),
+              (std::vector<int>{62, 63, 64, 65, 66, 67, 148, 149, 150, 151, 152, 153}));
     for (int k = 0; k < 6; ++k) {
         const Volley* v = volley_on(log.volleys[0], 62 + k);
         ASSERT_NE(v, nullptr);

@@ -40,7 +40,8 @@ struct MainEnemy : ::testing::Test {
     }
     int bullets_in_flight(int c) const {
         int n = 0;
-        for (const NBARRAGE::BULLET_TYPE& b : m.P_CANNONS[static_cast<std::size_t>(c)].P_BULLETS) n += b.ACTIVE != 0;
+        for (const NBARRAGE::BULLET_TYPE& b : m.P_CANNONS[static_cast<std::size_t>(c)].P_BULLETS)
+            n += b.ACTIVE != 0;
         return n;
     }
 };
@@ -107,7 +108,8 @@ TEST_F(MainEnemy, InitSetsEachKindAsItsTableSaysWithThreeDrawsInOrder) {
         for (const NBARRAGE::TURRET_TYPE& cannon : m.P_CANNONS) {
             EXPECT_EQ(cannon.P_BULLETS.size(), 64u);
             int sets = 0;
-            for (auto* n = cannon.P_PARAMETERS.get(); NBARRAGE::PARAM_GETDATA(n); n = NBARRAGE::PARAM_GETNEXT(n)) ++sets;
+            for (auto* n = cannon.P_PARAMETERS.get(); NBARRAGE::PARAM_GETDATA(n); n = NBARRAGE::PARAM_GETNEXT(n))
+                ++sets;
             EXPECT_EQ(sets, c.sets) << c.kind;
         }
         // Followers start on the body with the kind's first image; the others' are untouched.
