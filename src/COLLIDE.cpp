@@ -3,6 +3,9 @@
 // rounded to whole pixels (halves to even) with its current image.
 #include "src/COLLIDE.h"
 
+#include <algorithm>
+#include <array>
+
 #include "src/OBJECTS.h"
 #include "src/SHIP.h"
 #include "src/numbers.h"
@@ -13,19 +16,33 @@ constexpr std::int32_t SCENERY_DAMAGE = 50;
 constexpr std::int32_t HIT_FRAMES = 180;  // untouchable for this long after a hit
 constexpr std::int32_t HIT_BLINKING = 4;
 
-// One party of a test: a rounded position and an image (null: touches nothing).
+// One party of a test: a rounded position and an image with its size (null: touches nothing).
 struct Party {
-    std::int32_t x, y;
-    const std::uint8_t* image;
+    std::int32_t x = 0, y = 0;
+    const std::uint8_t* image = nullptr;
+    std::int32_t w = 0, h = 0;
 };
 
 const std::uint8_t* image_of(const IMAGETYPE& store, std::int32_t n) {
     return n < 0 ? nullptr : store.IMAGE(static_cast<std::uint32_t>(n));
 }
 
-Party party(float x, float y, const std::uint8_t* image) { return {num::round_even(x), num::round_even(y), image}; }
+Party party(float x, float y, const std::uint8_t* image) {
+    Party p{num::round_even(x), num::round_even(y), image, 0, 0};
+    if (image != nullptr) {
+        p.w = (image[0] | image[1] << 8) >> 3;
+        p.h = image[2] | image[3] << 8;
+    }
+    return p;
+}
 
-bool touch(const Party& a, const Party& b) { return COLLIDE_SPR(a.x, a.y, a.image, b.x, b.y, b.image) != 0; }
+// COLLIDE_SPR, with its first step (the overlap of the two boxes) done here, where it is
+// inlined: most pairs of a frame are far apart, and then the answer is 0 either way.
+bool touch(const Party& a, const Party& b) {
+    const std::int64_t dx = std::int64_t{a.x} - b.x, dy = std::int64_t{a.y} - b.y;
+    if (COLLIDE_OVERLAP(dx, dy, a.w, a.h, b.w, b.h).empty()) return false;
+    return COLLIDE_SPR(a.x, a.y, a.image, b.x, b.y, b.image) != 0;
+}
 
 // The ship's hit state: blinking, untouchable for 180 frames, and the damage.
 void hit_ship(SHIPTYPE& ship, std::int32_t damage) {
@@ -35,12 +52,18 @@ void hit_ship(SHIPTYPE& ship, std::int32_t damage) {
 }
 
 // The followers that take part: 0, 8, ..., 120, all with the head follower's image.
-template <class Visit>
-void each_drawn_follower(const MAINENEMYTYPE& m, const IMAGETYPE& store, Visit visit) {
+constexpr std::size_t DRAWN_FOLLOWERS =
+    (OBJECT_FOLLOWER_COUNT + OBJECT_FOLLOWER_STEP - 1) / OBJECT_FOLLOWER_STEP;
+using FollowerParties = std::array<Party, DRAWN_FOLLOWERS>;
+
+std::size_t drawn_followers(const MAINENEMYTYPE& m, const IMAGETYPE& store, FollowerParties& out) {
     const std::vector<FOLLOWERTYPE>& f = m.PS_FOLLOWERS;
-    if (f.empty()) return;
+    if (f.empty()) return 0;
     const std::uint8_t* image = image_of(store, f[0].M_START_FRAME + f[0].M_FRAME);
-    for (std::size_t j = 0; j < f.size(); j += OBJECT_FOLLOWER_STEP) visit(party(f[j].M_X, f[j].M_Y, image));
+    std::size_t n = 0;
+    for (std::size_t j = 0; j < f.size() && n < out.size(); j += OBJECT_FOLLOWER_STEP)
+        out[n++] = party(f[j].M_X, f[j].M_Y, image);
+    return n;
 }
 
 // Every cannon bullet in flight of every live main enemy: visit(i, j, k, bullet).
@@ -53,8 +76,8 @@ void each_cannon_bullet(OBJECTTYPE& obj, Visit visit) {
             NBARRAGE::TURRET_TYPE& cannon = m.P_CANNONS[j];
             for (std::size_t k = 0; k < OBJECT_BULLETS_USED(cannon); ++k) {
                 NBARRAGE::BULLET_TYPE& b = cannon.P_BULLETS[k];
-                if (b.ACTIVE != 0)
-                    visit(static_cast<std::int32_t>(i), static_cast<std::int32_t>(j), static_cast<std::int32_t>(k), b);
+                if (b.ACTIVE == 0) continue;
+                visit(static_cast<std::int32_t>(i), static_cast<std::int32_t>(j), static_cast<std::int32_t>(k), b);
             }
         }
     }
@@ -71,19 +94,45 @@ Party enemy_party(const OBJECTTYPE& obj, const Enemy& e) {
     return party(e.M_X, e.M_Y, image_of(obj.S_IMAGE, e.M_START_FRAME + e.M_FRAME));
 }
 
-// The ship against everything on the enemy side.
-void ship_contacts(SHIPTYPE& ship, OBJECTTYPE& obj) {
-    const Party s = party(ship.M_X, ship.M_Y, image_of(ship.S_IMAGE_COLLIDE, 0));
-    for (const ENEMYTYPE& e : obj.PS_ENEMIES)
-        if (e.M_ACTIVE != 0 && touch(s, enemy_party(obj, e))) hit_ship(ship, e.M_MAX_ENERGY);
+// The enemy side of a call, taken once for the enemies live at its start: while contacts are
+// settled nothing moves or changes its image (hits lower energies and free slots), and no
+// slot becomes live. Whether a slot is live is still read when a loop reaches it.
+struct EnemySide {
+    std::size_t enemy_count = 0, main_count = 0;
+    std::array<Party, OBJECT_ENEMY_COUNT> enemies;
+    std::array<Party, OBJECT_MAIN_ENEMY_COUNT> bodies;
+    std::array<FollowerParties, OBJECT_MAIN_ENEMY_COUNT> followers;
+    std::array<std::size_t, OBJECT_MAIN_ENEMY_COUNT> follower_count{};
 
-    for (const MAINENEMYTYPE& m : obj.PS_MAIN_ENEMIES) {
+    explicit EnemySide(const OBJECTTYPE& obj) {
+        enemy_count = std::min(obj.PS_ENEMIES.size(), enemies.size());
+        for (std::size_t k = 0; k < enemy_count; ++k)
+            if (obj.PS_ENEMIES[k].M_ACTIVE != 0) enemies[k] = enemy_party(obj, obj.PS_ENEMIES[k]);
+        main_count = std::min(obj.PS_MAIN_ENEMIES.size(), bodies.size());
+        for (std::size_t k = 0; k < main_count; ++k) {
+            const MAINENEMYTYPE& m = obj.PS_MAIN_ENEMIES[k];
+            if (m.M_ACTIVE == 0) continue;
+            bodies[k] = enemy_party(obj, m);
+            if (m.M_HAS_FOLLOWERS == -1) follower_count[k] = drawn_followers(m, obj.S_IMAGE, followers[k]);
+        }
+    }
+};
+
+// The ship against everything on the enemy side.
+void ship_contacts(SHIPTYPE& ship, OBJECTTYPE& obj, const EnemySide& side) {
+    const Party s = party(ship.M_X, ship.M_Y, image_of(ship.S_IMAGE_COLLIDE, 0));
+    for (std::size_t k = 0; k < side.enemy_count; ++k) {
+        const ENEMYTYPE& e = obj.PS_ENEMIES[k];
+        if (e.M_ACTIVE != 0 && touch(s, side.enemies[k])) hit_ship(ship, e.M_MAX_ENERGY);
+    }
+
+    for (std::size_t k = 0; k < side.main_count; ++k) {
+        const MAINENEMYTYPE& m = obj.PS_MAIN_ENEMIES[k];
         if (m.M_ACTIVE == 0) continue;
-        if (touch(s, enemy_party(obj, m))) hit_ship(ship, m.M_MAX_ENERGY);
+        if (touch(s, side.bodies[k])) hit_ship(ship, m.M_MAX_ENERGY);
         if (m.M_HAS_FOLLOWERS == -1)
-            each_drawn_follower(m, obj.S_IMAGE, [&](const Party& f) {
-                if (touch(s, f)) hit_ship(ship, m.M_MAX_ENERGY);
-            });
+            for (std::size_t j = 0; j < side.follower_count[k]; ++j)
+                if (touch(s, side.followers[k][j])) hit_ship(ship, m.M_MAX_ENERGY);
     }
 
     each_cannon_bullet(obj, [&](std::int32_t i, std::int32_t j, std::int32_t k, NBARRAGE::BULLET_TYPE& b) {
@@ -105,11 +154,12 @@ void ship_contacts(SHIPTYPE& ship, OBJECTTYPE& obj) {
 // One shot or missile N (tag TAG_SHOT or TAG_HOMING) against the enemies. Its image and
 // position are taken once; freed by a hit, it goes on being tested against the rest.
 template <class Projectile>
-void projectile_contacts(SHIPTYPE& ship, OBJECTTYPE& obj, Projectile& p, std::int32_t n, std::int32_t tag) {
+void projectile_contacts(SHIPTYPE& ship, OBJECTTYPE& obj, const EnemySide& side, Projectile& p,
+                         std::int32_t n, std::int32_t tag) {
     const Party s = party(p.M_X, p.M_Y, image_of(ship.S_IMAGE, p.M_START_FRAME + p.M_FRAME));
-    for (std::size_t k = 0; k < obj.PS_ENEMIES.size(); ++k) {
+    for (std::size_t k = 0; k < side.enemy_count; ++k) {
         ENEMYTYPE& e = obj.PS_ENEMIES[k];
-        if (e.M_ACTIVE == 0 || !touch(s, enemy_party(obj, e))) continue;
+        if (e.M_ACTIVE == 0 || !touch(s, side.enemies[k])) continue;
         p.M_ACTIVE = 0;
         obj.START_EXPLOSION(ship, n, tag);
         e.M_ENERGY = e.M_ENERGY - p.M_ENERGY;
@@ -119,10 +169,10 @@ void projectile_contacts(SHIPTYPE& ship, OBJECTTYPE& obj, Projectile& p, std::in
             obj.START_EXPLOSION(ship, static_cast<std::int32_t>(k), TAG_ENEMY);
         }
     }
-    for (std::size_t k = 0; k < obj.PS_MAIN_ENEMIES.size(); ++k) {
+    for (std::size_t k = 0; k < side.main_count; ++k) {
         MAINENEMYTYPE& m = obj.PS_MAIN_ENEMIES[k];
         if (m.M_ACTIVE == 0) continue;
-        if (touch(s, enemy_party(obj, m))) {
+        if (touch(s, side.bodies[k])) {
             p.M_ACTIVE = 0;
             obj.START_EXPLOSION(ship, n, tag);
             m.M_ENERGY = m.M_ENERGY - p.M_ENERGY;
@@ -136,28 +186,31 @@ void projectile_contacts(SHIPTYPE& ship, OBJECTTYPE& obj, Projectile& p, std::in
         }
         // Followers shield the body: they stop projectiles and take no damage.
         if (m.M_HAS_FOLLOWERS == -1)
-            each_drawn_follower(m, obj.S_IMAGE, [&](const Party& f) {
-                if (!touch(s, f)) return;
+            for (std::size_t j = 0; j < side.follower_count[k]; ++j) {
+                if (!touch(s, side.followers[k][j])) continue;
                 p.M_ACTIVE = 0;
                 obj.START_EXPLOSION(ship, n, tag);
-            });
+            }
     }
 }
 
 } // namespace
 
 void COLLIDE_DO_COLLISION(SHIPTYPE& SHIP, OBJECTTYPE& OBJ, LEVELTYPE&) {
-    if (SHIP.M_COUNTER <= 0) ship_contacts(SHIP, OBJ);
+    const EnemySide side(OBJ);
+    if (SHIP.M_COUNTER <= 0) ship_contacts(SHIP, OBJ, side);
 
     const std::size_t shots = std::min<std::size_t>(SHIP.PS_SHOTS.size(), SHIP_SHOT_COUNT);
     for (std::size_t n = 0; n < shots; ++n) {
         SHOTTYPE& shot = SHIP.PS_SHOTS[n];
-        if (shot.M_ACTIVE != 0) projectile_contacts(SHIP, OBJ, shot, static_cast<std::int32_t>(n), TAG_SHOT);
+        if (shot.M_ACTIVE == 0) continue;
+        projectile_contacts(SHIP, OBJ, side, shot, static_cast<std::int32_t>(n), TAG_SHOT);
     }
     const std::size_t missiles = std::min<std::size_t>(SHIP.PS_HOMING.size(), SHIP_HOMING_USED);
     for (std::size_t n = 0; n < missiles; ++n) {
         HOMINGTYPE& missile = SHIP.PS_HOMING[n];
-        if (missile.M_ACTIVE != 0) projectile_contacts(SHIP, OBJ, missile, static_cast<std::int32_t>(n), TAG_HOMING);
+        if (missile.M_ACTIVE == 0) continue;
+        projectile_contacts(SHIP, OBJ, side, missile, static_cast<std::int32_t>(n), TAG_HOMING);
     }
 }
 

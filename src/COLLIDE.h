@@ -13,17 +13,24 @@ class LEVELTYPE;
 // ---- overlap tests (COLLIDE_OVERLAP.cpp) ----------------------------------------------------
 
 // The overlap of a W1 x H1 rectangle at (X, Y) with a W2 x H2 rectangle at (0, 0), in the
-// second one's coordinates: columns [LEFT, RIGHT), rows [TOP, BOTTOM). 64-bit, so positions
+// second one's coordinates: columns [left, right), rows [top, bottom). 64-bit, so positions
 // anywhere in the int32 range cannot overflow.
-struct COLLIDE_RECT {
-    std::int64_t LEFT = 0;
-    std::int64_t TOP = 0;
-    std::int64_t RIGHT = 0;
-    std::int64_t BOTTOM = 0;
-    bool EMPTY() const { return LEFT >= RIGHT || TOP >= BOTTOM; }
+struct OverlapRect {
+    std::int64_t left = 0;
+    std::int64_t top = 0;
+    std::int64_t right = 0;
+    std::int64_t bottom = 0;
+    bool empty() const { return left >= right || top >= bottom; }
 };
-COLLIDE_RECT COLLIDE_OVERLAP(std::int64_t X, std::int64_t Y, std::int64_t W1, std::int64_t H1,
-                             std::int64_t W2, std::int64_t H2);
+inline OverlapRect COLLIDE_OVERLAP(std::int64_t X, std::int64_t Y, std::int64_t W1, std::int64_t H1,
+                                    std::int64_t W2, std::int64_t H2) {
+    OverlapRect r;
+    r.left = X > 0 ? X : 0;
+    r.top = Y > 0 ? Y : 0;
+    r.right = X + W1 < W2 ? X + W1 : W2;
+    r.bottom = Y + H1 < H2 ? Y + H1 : H2;
+    return r;
+}
 
 // Image IMAGE1 at (SX1, SY1) against IMAGE2 at (SX2, SY2), both 8-bit image buffers (header
 // first), colour 0 empty. Returns 0 when no position is solid in both, else the colour of

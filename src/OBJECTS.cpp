@@ -134,14 +134,15 @@ void OBJECTTYPE::DO_MAIN_ENEMIES(SHIPTYPE& SHIP) {
 }
 
 void OBJECTTYPE::START_ENEMY(LEVELTYPE& LVL) {
-    walk_spawn_column(LVL, 1, OBJECT_CODE_NONE - 1, [this](std::int32_t code, std::int32_t tx, std::int32_t y) {
+    const auto place = [this](std::int32_t code, std::int32_t tx, std::int32_t y) {
         const std::int32_t slot = OBJECT_FREE_SLOT(PS_ENEMIES);
         if (slot < 0) return false;  // tried again next frame while the column stays
         ENEMYTYPE& enemy = PS_ENEMIES[static_cast<std::size_t>(slot)];
         enemy.M_ACTION = code;
         enemy.INIT(tx, y);
         return true;
-    });
+    };
+    walk_spawn_column(LVL, 1, OBJECT_CODE_NONE - 1, place);
 }
 
 // Main enemies enter this many columns right of where small enemies do.
@@ -185,14 +186,14 @@ void OBJECTTYPE::DRAW_ALL() {
             const NBARRAGE::TURRET_TYPE& cannon = main_enemy.P_CANNONS[j];
             for (std::size_t k = 0; k < OBJECT_BULLETS_USED(cannon); ++k) {
                 const NBARRAGE::BULLET_TYPE& bullet = cannon.P_BULLETS[k];
-                if (bullet.ACTIVE != 0) put(image_of(S_IMAGE_BULLET, bullet.MINFRAME + bullet.FRAME), bullet.X, bullet.Y);
+                if (bullet.ACTIVE == 0) continue;
+                put(image_of(S_IMAGE_BULLET, bullet.MINFRAME + bullet.FRAME), bullet.X, bullet.Y);
             }
         }
     }
 
-    for (const EXPLOSIONTYPE& explosion : PS_EXPLOSIONS)
-        if (explosion.M_ACTIVE != 0)
-            put(image_of(S_IMAGE_EXPLODE, explosion.M_START_FRAME + explosion.M_FRAME), explosion.M_X, explosion.M_Y);
+    for (const EXPLOSIONTYPE& ex : PS_EXPLOSIONS)
+        if (ex.M_ACTIVE != 0) put(image_of(S_IMAGE_EXPLODE, ex.M_START_FRAME + ex.M_FRAME), ex.M_X, ex.M_Y);
 
     for (const BULLETTYPE& bullet : PS_BULLETS)
         if (bullet.M_ACTIVE != 0)
@@ -206,7 +207,8 @@ void OBJECTTYPE::DESTROY() {
     std::vector<ENEMYTYPE>().swap(PS_ENEMIES);
     std::vector<float>().swap(PM_SIN);
     std::vector<float>().swap(PM_COS);
-    for (MAINENEMYTYPE& main_enemy : PS_MAIN_ENEMIES) std::vector<FOLLOWERTYPE>().swap(main_enemy.PS_FOLLOWERS);
+    for (MAINENEMYTYPE& main_enemy : PS_MAIN_ENEMIES)
+        std::vector<FOLLOWERTYPE>().swap(main_enemy.PS_FOLLOWERS);
     std::vector<MAINENEMYTYPE>().swap(PS_MAIN_ENEMIES);
     std::vector<EXPLOSIONTYPE>().swap(PS_EXPLOSIONS);
     std::vector<BULLETTYPE>().swap(PS_BULLETS);

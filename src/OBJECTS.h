@@ -286,10 +286,18 @@ public:
 };
 
 // The free-slot search every start uses: the first slot from 0 up whose M_ACTIVE is not -1,
-// or -1 when the pool is full.
+// or -1 when the pool is full. Four slots are looked at per step, since a full pool of
+// explosions is walked to its end by every start that finds no room.
 template <class POOL>
 std::int32_t OBJECT_FREE_SLOT(const POOL& pool) {
-    for (std::size_t i = 0; i < pool.size(); ++i)
+    const std::size_t n = pool.size();
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const bool a = pool[i].M_ACTIVE != -1, b = pool[i + 1].M_ACTIVE != -1;
+        const bool c = pool[i + 2].M_ACTIVE != -1, d = pool[i + 3].M_ACTIVE != -1;
+        if (a | b | c | d) return static_cast<std::int32_t>(a ? i : b ? i + 1 : c ? i + 2 : i + 3);
+    }
+    for (; i < n; ++i)
         if (pool[i].M_ACTIVE != -1) return static_cast<std::int32_t>(i);
     return -1;
 }
@@ -298,7 +306,8 @@ std::int32_t OBJECT_FREE_SLOT(const POOL& pool) {
 // many slots of a cannon's pool it uses (MAXBULLET, never more than the pool): the bounds of
 // every walk over cannon bullets.
 inline std::size_t OBJECT_CANNONS_USED(const MAINENEMYTYPE& main_enemy) {
-    return std::min(static_cast<std::size_t>(std::max(main_enemy.M_NUM_CANNONS, 0)), main_enemy.P_CANNONS.size());
+    const auto wanted = static_cast<std::size_t>(std::max(main_enemy.M_NUM_CANNONS, 0));
+    return std::min(wanted, main_enemy.P_CANNONS.size());
 }
 inline std::size_t OBJECT_BULLETS_USED(const NBARRAGE::TURRET_TYPE& cannon) {
     return std::min(static_cast<std::size_t>(std::max(cannon.MAXBULLET, 0)), cannon.P_BULLETS.size());

@@ -122,7 +122,9 @@ void OBJECTTYPE::START_EXPLOSION(SHIPTYPE& SHIP, std::int32_t IDX, std::int32_t 
         if (piece < 0) continue;
         const FOLLOWERTYPE& behind = f[(j + 1) % f.size()];
         EXPLOSIONTYPE& ex = PS_EXPLOSIONS[static_cast<std::size_t>(piece)];
-        ex.INIT(static_cast<float>(num::round_even(f[j].M_X)), static_cast<float>(num::round_even(f[j].M_Y)), 2);
+        const float x = static_cast<float>(num::round_even(f[j].M_X));
+        const float y = static_cast<float>(num::round_even(f[j].M_Y));
+        ex.INIT(x, y, 2);
         ex.M_XV = num::f32(static_cast<double>(f[j].M_X) - behind.M_X);
         ex.M_YV = num::f32(static_cast<double>(f[j].M_Y) - behind.M_Y);
     }

@@ -10,6 +10,7 @@
 
 #include "FONT.h"
 #include "LEVEL.h"
+#include "OBJECTS.h"
 #include "SCREEN.h"
 #include "SHIP.h"
 
@@ -22,6 +23,7 @@ public:
     FONTTYPE FONT;
     LEVELTYPE LEVEL;
     SHIPTYPE SHIP;
+    OBJECTTYPE OBJECTS;
     std::int32_t SCORE = 0;
     std::int32_t FRAMES = 0;  // frames counted since the frame-rate window began
     std::int32_t FPS = 0;     // last measured frame rate, shown on screen
@@ -30,10 +32,11 @@ public:
     float TIME_START = 0.0f;  // timer when the previous frame's wait ended; kept 32-bit
 };
 
-// Start-up: seeds the random source, creates the page, loads font, level, maps, palette and
-// ship, fills the object map and sets the counters. Throws platform::DataError (or IMAGE_FATAL)
+// Start-up: seeds the random source, creates the page, loads font, level, maps, palette, ship
+// and object manager (whose start-up draws from the random source before the object map
+// does), fills the object map and sets the counters. Throws platform::DataError (or IMAGE_FATAL)
 // for a data file that cannot be used.
-void MAIN_START(GAMETYPE& GAME, std::uint32_t SEED);
+void MAIN_START(GAMETYPE& game, std::uint32_t seed);
 // Fills LEVEL.P_OBJ_MAP with the run's random enemy placement (draws from the random source).
 void MAIN_GENERATE_OBJECT_MAP(LEVELTYPE& LEVEL);
 // The frame's level steps. First the camera advances and the base layer alone is drawn on a
@@ -42,30 +45,32 @@ void MAIN_GENERATE_OBJECT_MAP(LEVELTYPE& LEVEL);
 void MAIN_LEVEL_BASE_ONLY(LEVELTYPE& LEVEL);
 void MAIN_LEVEL_SCENE(LEVELTYPE& LEVEL);
 // One pass of the loop, up to and including the 1 ms pause after the page is shown.
-void MAIN_FRAME(GAMETYPE& GAME);
+void MAIN_FRAME(GAMETYPE& game);
 // The loop's last step: whether Escape is held.
 bool MAIN_ESCAPE();
 // Destroys every record, in the game's order.
-void MAIN_END(GAMETYPE& GAME);
+void MAIN_END(GAMETYPE& game);
 
 // Lets the headless runner look in at each frame (keys before it, state and frames after).
 class FRAME_OBSERVER {
 public:
     virtual ~FRAME_OBSERVER() = default;
+    // Called once after start-up, before the first frame: the object map as generated.
+    virtual void STARTED(const GAMETYPE& game) { (void)game; }
     virtual void FRAME_BEGIN(long frame) { (void)frame; }
     // Called after the page has been shown and before Escape is read.
     virtual void FRAME_END(long frame, const GAMETYPE& game) { (void)frame; (void)game; }
 };
 
 // The whole program on the installed backend: start-up, the loop until Escape, the end.
-// SEED: the random seed; when empty, the wall clock's whole seconds. Returns the exit code:
-// 0 after a normal end, 1 (with one line on stderr) when a data file cannot be used.
-int MAIN_RUN(std::optional<std::uint32_t> SEED, FRAME_OBSERVER* OBSERVER, const char* PROGRAM);
+// seed: the random seed; when empty, the wall clock's whole seconds. Returns the exit code:
+// 0 after a normal end, 1 (with one line on stderr) when a data file cannot be used, 3 (with
+// one line "internal error: ...") when a std::logic_error shows a fault of the program itself.
+int MAIN_RUN(std::optional<std::uint32_t> seed, FRAME_OBSERVER* observer, const char* program);
 
 // ---- homing missiles -----------------------------------------------------------------------
 // The frame loop's missile step, in src/main_homing.cpp. Reads the object manager's small and
 // main enemies (only their M_ACTIVE, M_X, M_Y) and draws with the ship's image store.
-class OBJECTTYPE;
 // Once per frame while the ship is in play, after its shots: releases the targets that have
 // left play, then for every flying missile (slots 0..15) searches a target if it needs one,
 // moves and steers it, animates it and draws it, even if the move has just ended it.

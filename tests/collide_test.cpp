@@ -57,12 +57,12 @@ TEST(CollideOverlap, GivesTheOverlapInTheSecondRectanglesCoordinates) {
         {INT32_MAX, INT32_MIN, 10, 10, 320, 240, INT32_MAX, 0, 320, INT32_MIN + 10LL, true},
     };
     for (const auto& c : cases) {
-        const COLLIDE_RECT r = COLLIDE_OVERLAP(c.x, c.y, c.w1, c.h1, c.w2, c.h2);
-        EXPECT_EQ(r.LEFT, c.left) << c.x << "," << c.y;
-        EXPECT_EQ(r.TOP, c.top) << c.x << "," << c.y;
-        EXPECT_EQ(r.RIGHT, c.right) << c.x << "," << c.y;
-        EXPECT_EQ(r.BOTTOM, c.bottom) << c.x << "," << c.y;
-        EXPECT_EQ(r.EMPTY(), c.empty) << c.x << "," << c.y;
+        const OverlapRect r = COLLIDE_OVERLAP(c.x, c.y, c.w1, c.h1, c.w2, c.h2);
+        EXPECT_EQ(r.left, c.left) << c.x << "," << c.y;
+        EXPECT_EQ(r.top, c.top) << c.x << "," << c.y;
+        EXPECT_EQ(r.right, c.right) << c.x << "," << c.y;
+        EXPECT_EQ(r.bottom, c.bottom) << c.x << "," << c.y;
+        EXPECT_EQ(r.empty(), c.empty) << c.x << "," << c.y;
     }
 }
 
@@ -110,6 +110,56 @@ TEST(CollideSpr, AnswersWithTheSecondImagesColourAtTheFirstTouchInRowOrder) {
     EXPECT_EQ(COLLIDE_SPR(1, 3, solid(4, 1, 1).data(), 0, 0, second.data()), 7);
 }
 
+// The walk as plainly as it can be said, one position at a time, for the tests below.
+std::int32_t reference_spr(int x1, int y1, const std::vector<std::uint8_t>& a, int x2, int y2,
+                           const std::vector<std::uint8_t>& b) {
+    const int w1 = platform::image_width(a.data()), h1 = platform::image_height(a.data());
+    const int w2 = platform::image_width(b.data()), h2 = platform::image_height(b.data());
+    for (int y = 0; y < h2; ++y)
+        for (int x = 0; x < w2; ++x) {
+            const int ax = x2 + x - x1, ay = y2 + y - y1;
+            if (ax < 0 || ay < 0 || ax >= w1 || ay >= h1) continue;
+            const std::uint8_t p = a[4 + static_cast<std::size_t>(ay * w1 + ax)];
+            const std::uint8_t q = b[4 + static_cast<std::size_t>(y * w2 + x)];
+            if (p != 0 && q != 0) return q;
+        }
+    return 0;
+}
+
+// A w x h image, about one pixel in `one_in` solid, from a fixed sequence.
+std::vector<std::uint8_t> speckled(int w, int h, int one_in, std::uint32_t& seed) {
+    std::vector<std::uint8_t> b(platform::image_bytes(w, h));
+    platform::write_image_header(b.data(), w, h);
+    for (std::size_t i = 4; i < b.size(); ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const bool on = (seed >> 16) % static_cast<std::uint32_t>(one_in) == 0;
+        b[i] = on ? static_cast<std::uint8_t>(1 + (seed >> 8) % 255) : 0;
+    }
+    return b;
+}
+
+TEST(CollideSpr, MatchesThePositionByPositionWalkForEveryOverlapWidth) {
+    // Overlap rows of 1 to 40 pixels are read in steps of 16 or two halves of 8; sparse
+    // images put the first touch anywhere in a row, or nowhere.
+    std::uint32_t seed = 99;
+    int touching = 0, tried = 0;
+    for (int w1 = 1; w1 <= 40; w1 += 3)
+        for (int w2 : {5, 9, 17, 33, 41}) {
+            const auto a = speckled(w1, 6, 7, seed);
+            const auto b = speckled(w2, 5, 9, seed);
+            for (int dy = -6; dy <= 5; ++dy)
+                for (int dx = -w1; dx <= w2; ++dx) {
+                    const std::int32_t want = reference_spr(dx, dy, a, 0, 0, b);
+                    ASSERT_EQ(COLLIDE_SPR(dx + 50, dy - 20, a.data(), 50, -20, b.data()), want)
+                        << w1 << " over " << w2 << " at " << dx << "," << dy;
+                    touching += want != 0;
+                    ++tried;
+                }
+        }
+    EXPECT_GT(touching, tried / 10);  // both outcomes well represented
+    EXPECT_LT(touching, tried * 9 / 10);
+}
+
 class CollideLayer : public GuardedPage {
 protected:
     std::uint8_t background(int, int) const override { return 0; }
@@ -134,7 +184,8 @@ TEST_F(CollideLayer, OnlyThePartOnThePageIsTested) {
 
     fill(9);
     const auto a = solid(10, 10, 1);
-    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{320, 0}, {0, 240}, {-10, 50}, {50, -10}, {INT32_MIN, INT32_MAX}})
+    const std::vector<std::pair<int, int>> off = {{320, 0}, {0, 240}, {-10, 50}, {50, -10}, {INT32_MIN, INT32_MAX}};
+    for (const auto& [x, y] : off)
         EXPECT_EQ(COLLIDE_LAYER(x, y, a.data()), 0) << x << "," << y;
     EXPECT_EQ(COLLIDE_LAYER(319, 239, a.data()), 9);
 }
@@ -330,7 +381,8 @@ TEST_F(Collide, AShotOverTwoEnemiesDamagesBothAndPuffsTwice) {
 }
 
 TEST_F(Collide, AShotWearsAStraightFlyerDownOrDestroysIt) {
-    const struct { int energy; int left; bool destroyed; } cases[] = {{2, 8, false}, {9, 1, false}, {10, 0, true}, {12, -2, true}};
+    const struct { int energy; int left; bool destroyed; } cases[] = {
+        {2, 8, false}, {9, 1, false}, {10, 0, true}, {12, -2, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.energy);
         start_over();

@@ -1,29 +1,41 @@
-// The entry routine's own rules: the random object map, the counters of the frame loop and
-// the ship's return.
+// The entry routine's own rules: the random object map and the order of start-up, the counters
+// of the frame loop, the order of its steps and the ship's destruction and return.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "platform/headless.h"
 #include "platform/random.h"
+#include "src/COLLIDE.h"
 #include "src/main.h"
+#include "src/numbers.h"
 
-// Counts the allocations made through operator new, to show that a frame makes none.
+// Counts the allocations made through operator new and the releases through operator
+// delete, to show that a frame makes none but a main enemy's cannons.
 namespace {
 std::atomic<long> allocations{0};
+std::atomic<long> releases{0};
 }
 void* operator new(std::size_t size) {
     allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    if (p != nullptr) releases.fetch_add(1, std::memory_order_relaxed);
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    if (p != nullptr) releases.fetch_add(1, std::memory_order_relaxed);
+    std::free(p);
+}
 
 namespace {
 
@@ -179,6 +191,9 @@ TEST_F(FrameLoop, EnergyBelowZeroDestroysTheShipAndItReentersAtOnce) {
     for (int i = 0; i < 130; ++i) MAIN_FRAME(*game);  // flown in, under key control
     SHIPTYPE& ship = game->SHIP;
     ASSERT_EQ(ship.M_CONTROL_MODE, 0);
+    // The main enemies that have come in by now fire at the ship's height: out of the way.
+    for (MAINENEMYTYPE& main_enemy : game->OBJECTS.PS_MAIN_ENEMIES)
+        if (main_enemy.M_ACTIVE != 0) main_enemy.CLEARED();
     ship.M_COUNTER = 0;
     ship.M_DRAW_MODE = 0;
     ship.M_ENERGY = 0;  // empty, but not below 0: still in play where it was
@@ -189,10 +204,70 @@ TEST_F(FrameLoop, EnergyBelowZeroDestroysTheShipAndItReentersAtOnce) {
     EXPECT_EQ(ship.M_CONTROL_MODE, 0);
 
     const std::int32_t score = game->SCORE;
+    const float x = ship.M_X, y = ship.M_Y;
     ship.M_ENERGY = -1;
     MAIN_FRAME(*game);
     expect_reentered(ship);
     EXPECT_EQ(game->SCORE, score + 1);  // the score goes on rising
+    // It exploded where it was, with no keys held standing still: one explosion of the
+    // ship's kind, started after this frame's explosions moved, so not moved yet.
+    int ship_explosions = 0;
+    for (const EXPLOSIONTYPE& ex : game->OBJECTS.PS_EXPLOSIONS) {
+        if (ex.M_ACTIVE == 0 || ex.M_ACTION != 6) continue;
+        ++ship_explosions;
+        EXPECT_EQ(ex.M_X, x);
+        EXPECT_EQ(ex.M_Y, y);
+        EXPECT_EQ(ex.M_FRAME, 0);
+        EXPECT_EQ(ex.M_ANIM_FLAG, 0);
+    }
+    EXPECT_EQ(ship_explosions, 1);
+}
+
+TEST_F(FrameLoop, TheObjectManagersDrawsComeBeforeTheObjectMapsAtStartUp) {
+    // Start-up with seed 42: one angle draw for each of the 128 small-enemy slots, then the
+    // map. Nothing else at start-up draws.
+    platform::random_seed(42);
+    for (int i = 0; i < OBJECT_ENEMY_COUNT; ++i) {
+        EXPECT_EQ(game->OBJECTS.PS_ENEMIES[static_cast<std::size_t>(i)].M_ANGLE, num::draw_int(360)) << i;
+    }
+    LEVELTYPE map;
+    map.M_BAS_MAX_X = game->LEVEL.M_BAS_MAX_X;
+    map.M_BAS_MAX_Y = 10;
+    map.P_OBJ_MAP.assign(game->LEVEL.P_OBJ_MAP.size(), 0);
+    MAIN_GENERATE_OBJECT_MAP(map);
+    EXPECT_EQ(map.P_OBJ_MAP, game->LEVEL.P_OBJ_MAP);
+}
+
+TEST_F(FrameLoop, AShotOnTheSceneryLeavesAPuffThatMovesInTheSameFrame) {
+    for (int i = 0; i < 20; ++i) MAIN_FRAME(*game);
+    // Where the next frame's scenery will be: the same camera step on a copy of the level.
+    LEVELTYPE next = game->LEVEL;
+    MAIN_LEVEL_BASE_ONLY(next);
+    const std::uint8_t* image = game->SHIP.S_IMAGE.IMAGE(16);
+    int at_x = -1, at_y = -1;
+    for (int y = 0; y < 190 && at_x < 0; y += 3)
+        for (int x = 200; x < 300 && at_x < 0; x += 3)
+            if (COLLIDE_LAYER(x, y, image) != 0) at_x = x, at_y = y;
+    ASSERT_GE(at_x, 0) << "no scenery in view";
+    SHOTTYPE& shot = game->SHIP.PS_SHOTS[47];
+    shot.M_ACTIVE = -1;
+    shot.M_X = static_cast<float>(at_x);
+    shot.M_Y = static_cast<float>(at_y);
+    shot.M_XV = 8.0f;
+    shot.M_YV = 0.0f;
+    shot.M_START_FRAME = 16;
+    shot.M_FRAME = 0;
+    shot.M_ENERGY = 1;
+    shot.M_DEATH_ID = 1;
+    MAIN_FRAME(*game);
+    EXPECT_EQ(shot.M_ACTIVE, 0);
+    int puffs = 0;
+    for (const EXPLOSIONTYPE& ex : game->OBJECTS.PS_EXPLOSIONS)
+        if (ex.M_ACTIVE != 0 && ex.M_ACTION == 1 && ex.M_Y == shot.M_Y && ex.M_X == shot.M_X + 1.0f) {
+            ++puffs;
+            EXPECT_EQ(ex.M_ANIM_FLAG, 1);  // its first update came in this very frame
+        }
+    EXPECT_EQ(puffs, 1);
 }
 
 TEST_F(FrameLoop, StatusAreaShowsItsBackgroundAndTexts) {
@@ -212,11 +287,66 @@ TEST_F(FrameLoop, StatusAreaShowsItsBackgroundAndTexts) {
     EXPECT_TRUE(MAIN_ESCAPE());
 }
 
-TEST_F(FrameLoop, AFrameAllocatesNothing) {
-    // Fly in and fire, so that every part of the frame that exists has run once.
+// What a main enemy's spawn allocates, read from the live record: the cannon array, and for
+// each cannon its bullet pool, its list's end node and a node and a set per phase.
+long cannon_blocks(const MAINENEMYTYPE& main_enemy) {
+    long blocks = 1;
+    for (const NBARRAGE::TURRET_TYPE& cannon : main_enemy.P_CANNONS) {
+        blocks += 2;
+        for (NBARRAGE::TURRET_PARAM_LIST* node = cannon.P_PARAMETERS.get();
+             NBARRAGE::PARAM_GETDATA(node) != nullptr; node = NBARRAGE::PARAM_GETNEXT(node))
+            blocks += 2;
+    }
+    return blocks;
+}
+
+TEST_F(FrameLoop, AFrameAllocatesNothingButAMainEnemysCannons) {
+    // Fly in and fire, so that every part of the frame that exists has run once, then count
+    // through frames with enemies, their bullets and explosions in play (the first wall of
+    // kamikazes, map column 32, enters in frame 641) and main enemies coming, firing and going.
+    // The frame of a main enemy's spawn may allocate its cannons and the frame it goes may
+    // release them; nothing else allocates or releases anything.
     sys.hold_keys(std::bitset<platform::KEY_COUNT>().set(platform::KEY_SPACE).set(platform::KEY_UP));
     for (int i = 0; i < 150; ++i) MAIN_FRAME(*game);
-    const long before = allocations.load();
-    for (int i = 0; i < 200; ++i) MAIN_FRAME(*game);
-    EXPECT_EQ(allocations.load() - before, 0);
+    auto live = [](const auto& pool) {
+        int n = 0;
+        for (const auto& e : pool) n += e.M_ACTIVE != 0;
+        return n;
+    };
+    std::vector<MAINENEMYTYPE>& mains = game->OBJECTS.PS_MAIN_ENEMIES;
+    std::vector<long> owned(mains.size(), 0);
+    for (std::size_t j = 0; j < mains.size(); ++j)
+        if (mains[j].M_ACTIVE != 0) owned[j] = cannon_blocks(mains[j]);
+    int enemies = 0, bullets = 0, explosions = 0, spawns = 0, ends = 0, cannon_shots = 0;
+    for (int i = 0; i < 1600; ++i) {
+        std::vector<std::int32_t> was(mains.size());
+        for (std::size_t j = 0; j < mains.size(); ++j) was[j] = mains[j].M_ACTIVE;
+        const long allocated = allocations.load(), released = releases.load();
+        MAIN_FRAME(*game);
+        long spawned = 0, cleared = 0;
+        for (std::size_t j = 0; j < mains.size(); ++j) {
+            if (was[j] == 0 && mains[j].M_ACTIVE != 0) {
+                owned[j] = cannon_blocks(mains[j]);
+                spawned += owned[j];
+                ++spawns;
+            } else if (was[j] != 0 && mains[j].M_ACTIVE == 0) {
+                cleared += owned[j];
+                owned[j] = 0;
+                ++ends;
+            }
+            for (const NBARRAGE::TURRET_TYPE& cannon : mains[j].P_CANNONS)
+                for (const NBARRAGE::BULLET_TYPE& b : cannon.P_BULLETS) cannon_shots += b.ACTIVE != 0;
+        }
+        ASSERT_EQ(allocations.load() - allocated, spawned) << "frame " << 151 + i;
+        ASSERT_EQ(releases.load() - released, cleared) << "frame " << 151 + i;
+        enemies = std::max(enemies, live(game->OBJECTS.PS_ENEMIES));
+        bullets = std::max(bullets, live(game->OBJECTS.PS_BULLETS));
+        explosions = std::max(explosions, live(game->OBJECTS.PS_EXPLOSIONS));
+    }
+    EXPECT_GT(enemies, 5);
+    EXPECT_GT(bullets, 0);
+    EXPECT_GT(explosions, 5);
+    EXPECT_GT(spawns, 3);
+    EXPECT_GT(ends, 1);
+    EXPECT_GT(cannon_shots, 0);
 }

@@ -436,7 +436,8 @@ TEST_F(Objects, StartExplosionTakesPositionKindAndDriftFromWhatExploded) {
     SHOTTYPE& shot = ship.PS_SHOTS[5];
     shot.M_X = 70.0f, shot.M_Y = 64.0f, shot.M_XV = 8.0f, shot.M_DEATH_ID = 1;
     HOMINGTYPE& missile = ship.PS_HOMING[3];
-    missile.M_X = 90.0f, missile.M_Y = 30.0f, missile.M_XV = 4.0f, missile.M_YV = -2.0f, missile.M_DEATH_ID = 1;
+    missile.M_X = 90.0f, missile.M_Y = 30.0f, missile.M_XV = 4.0f, missile.M_YV = -2.0f;
+    missile.M_DEATH_ID = 1;
     BULLETTYPE& b = bullet(8);
     b.INIT(120, 80, 1);
     b.M_XV = 1.0f, b.M_YV = -1.5f;
@@ -466,7 +467,8 @@ TEST_F(Objects, StartExplosionTakesPositionKindAndDriftFromWhatExploded) {
         explosion(1).CLEARED();
     }
     // Tag 5 (or any other) starts nothing; so does an index outside its pool.
-    for (const auto& [tag, idx] : std::vector<std::pair<int, int>>{{5, 0}, {0, 0}, {8, 0}, {TAG_SHOT, 48}, {TAG_ENEMY, -1}}) {
+    const std::vector<std::pair<int, int>> nothing = {{5, 0}, {0, 0}, {8, 0}, {TAG_SHOT, 48}, {TAG_ENEMY, -1}};
+    for (const auto& [tag, idx] : nothing) {
         obj.START_EXPLOSION(ship, idx, tag);
         EXPECT_EQ(live(obj.PS_EXPLOSIONS), 1) << tag << " " << idx;
     }
@@ -667,7 +669,8 @@ TEST_F(Objects, LaterPassesDrawOverEarlierOnes) {
     explosion(0).INIT(30.0f, 40.0f, 1);
     bullet(0).INIT(30, 40, 0);
     const struct { std::uint8_t colour; } layers[] = {
-        {colour_of(4)}, {colour_of(24)}, {colour_of(9)}, {colour_of(10)}, {colour_of(20)}, {colour_of(5)}, {0},
+        {colour_of(4)}, {colour_of(24)}, {colour_of(9)}, {colour_of(10)},
+        {colour_of(20)}, {colour_of(5)}, {0},
     };
     for (int layer = 0; layer < 7; ++layer) {
         reset();

@@ -105,6 +105,27 @@ TEST(PutImage, ClipsOnEveryEdgeLikeThePixelByPixelRule) {
             }
 }
 
+TEST(PutImage, TransparentRowsOfEveryWidthMatchThePixelByPixelRule) {
+    // Rows are put in 16- and 8-byte steps with a last step flush with the row's end, steps
+    // of colour 0 alone skipped: every width from 1 to 40, holes at varied places, a row empty
+    // but for its last pixel, clipped or not, and no byte beyond the row.
+    for (int w = 1; w <= 40; ++w) {
+        Image src(w, 3);
+        for (int x = 0; x < w; ++x) {
+            src.at(x, 0) = (x * 7) % 5 == 0 ? 0 : static_cast<std::uint8_t>(20 + x);
+            src.at(x, 1) = (x * 3) % 4 == 1 ? 0 : static_cast<std::uint8_t>(90 + x);
+            src.at(x, 2) = x == w - 1 ? 200 : 0;
+        }
+        for (int x : {-3, 0, 2, 45 - w}) {
+            Image target(45, 4, 7);
+            const Image expected = reference_put(target, x, 1, src, platform::Put::Transparent);
+            platform::put_image(target.data(), x, 1, src.data(), platform::Put::Transparent);
+            ASSERT_EQ(target.bytes, expected.bytes) << "width " << w << " at " << x;
+            ASSERT_TRUE(target.guard_intact());
+        }
+    }
+}
+
 TEST(PutImage, ShowsTheRightColumnsAtTheEdges) {
     // A 10-wide row at x = -3 shows its columns 3..9 at 0..6; at x = 315 its columns 0..4.
     Image row(10, 1);
@@ -360,6 +381,15 @@ TEST(Random, SameSeedSameDrawsDifferentSeedDifferentDraws) {
     EXPECT_NE(run(42), run(43));
 }
 
+TEST(Random, CountsTheDrawsSinceTheSeed) {
+    platform::random_seed(5);
+    EXPECT_EQ(platform::random_draws(), 0u);
+    for (int i = 0; i < 37; ++i) platform::random_draw();
+    EXPECT_EQ(platform::random_draws(), 37u);
+    platform::random_seed(5);  // a new seed starts the count again
+    EXPECT_EQ(platform::random_draws(), 0u);
+}
+
 // ---- the installed backend, palette -------------------------------------------------
 
 TEST(System, PaletteComponentsAreSixBitsScaledRoundingDown) {
@@ -531,6 +561,35 @@ TEST(KeyScript, MalformedLinesNameTheFileAndLine) {
             EXPECT_EQ(e.file(), "run.keys");
             EXPECT_NE(std::string(e.what()).find(std::string("run.keys: ")), std::string::npos) << e.what();
             EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(KeyScript, HeaderGivesSeedAndFrames) {
+    const auto both = platform::KeyScript::parse("# a flight\n  # seed 2027 frames 700\n1 -\n", "r.keys");
+    EXPECT_EQ(both.seed(), 2027u);
+    EXPECT_EQ(both.frames(), 700);
+    EXPECT_EQ(both.steps().size(), 1u);
+    const auto frames_only = platform::KeyScript::parse("#frames 9\n", "r.keys");
+    EXPECT_FALSE(frames_only.seed());
+    EXPECT_EQ(frames_only.frames(), 9);
+    // After the first step, or after other text on the line, it is an ordinary comment.
+    const auto late = platform::KeyScript::parse("1 - # seed 3\n# seed 4 frames 5\n", "r.keys");
+    EXPECT_FALSE(late.seed());
+    EXPECT_FALSE(late.frames());
+    const struct { const char* text; const char* message; } bad[] = {
+        {"# seed\n", "r.keys: line 1: the header wants \"seed N\" and \"frames N\" in pairs"},
+        {"\n# seed -1\n", "r.keys: line 2: the seed \"-1\" is not a whole number from 0 to 4294967295"},
+        {"# seed 4294967296\n", "r.keys: line 1: the seed \"4294967296\" is not a whole number from 0 to 4294967295"},
+        {"# frames 0\n", "r.keys: line 1: the frame count \"0\" is not a whole number above 0"},
+        {"# seed 1 speed 2\n", "r.keys: line 1: the header knows \"seed\" and \"frames\", not \"speed\""},
+    };
+    for (const auto& c : bad) {
+        try {
+            platform::KeyScript::parse(c.text, "r.keys");
+            ADD_FAILURE() << c.text << " was accepted";
+        } catch (const platform::DataError& e) {
+            EXPECT_STREQ(e.what(), c.message);
         }
     }
 }

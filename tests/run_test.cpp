@@ -2,6 +2,11 @@
 // state says about a whole run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <vector>
+
+#include "platform/headless.h"
 #include "support/headless_run.h"
 
 using testrun::fs::path;
@@ -216,9 +221,13 @@ TEST(HeadlessRun, ShipFliesInThenKeepsToItsBoxAndFires) {
     EXPECT_EQ(ship(461)["y"], 184.0);
     EXPECT_EQ(ship(581)["y"], 0.0);
     EXPECT_EQ(ship(581)["frame"], 5);  // climbing tilts the body fully up
-    // Invulnerability runs out 180 frames after key control begins.
-    EXPECT_EQ(ship(291)["counter"], 0);
-    EXPECT_EQ(ship(291)["draw_mode"], 0);
+    // Invulnerability runs out 180 frames after key control begins: the counter is down to 1
+    // in frame 290, and from frame 291 the ship can be hit again (in this flight a main
+    // enemy's bullet hits it at once, which starts a new hit state).
+    EXPECT_EQ(ship(290)["counter"], 1);
+    const bool hit = ship(291)["energy"] != 128;
+    EXPECT_EQ(ship(291)["counter"], hit ? 180 : 0);
+    EXPECT_EQ(ship(291)["draw_mode"], hit ? 4 : 0);
 
     // Options orbit opposite each other.
     for (long f : {1L, 200L, 680L}) {
@@ -238,14 +247,19 @@ TEST(HeadlessRun, ShipFliesInThenKeepsToItsBoxAndFires) {
     EXPECT_EQ(first[2]["slot"], 32);
     EXPECT_EQ(first[2]["image"], 17);
     EXPECT_EQ(first[0]["x"].get<double>(), ship(600)["x"].get<double>() + 15 + 8);
-    EXPECT_EQ(shots(603).size(), 3u);
-    const auto second = shots(604);
-    ASSERT_EQ(second.size(), 6u);
-    EXPECT_EQ(second[1]["slot"], 1);
-    EXPECT_EQ(second[1]["image"], 17);
-    // Space held on frames 600..608: fire events at 600, 604, 608.
-    EXPECT_EQ(shots(608).size(), 9u);
-    // Every shot leaves the page in the end.
+    // Space held on frames 600..608: fire events at 600, 604, 608, each putting a new shot of
+    // the ship's own at its first step from the ship, the ship's images alternating. (Shots
+    // may end early on enemies or the scenery, so only new ones are looked for.)
+    for (long f = 600; f <= 608; ++f) {
+        int fresh = 0;
+        for (const auto& shot : shots(f))
+            if (shot["slot"].get<int>() < 16 && shot["x"].get<double>() == ship(f)["x"].get<double>() + 15 + 8) {
+                ++fresh;
+                EXPECT_EQ(shot["image"], f == 604 ? 17 : 18) << f;
+            }
+        EXPECT_EQ(fresh, f % 4 == 0 ? 1 : 0) << f;
+    }
+    // Every shot is gone in the end, off the page or on something.
     EXPECT_TRUE(shots(680).empty());
     fs::remove_all(dir);
 }
@@ -265,16 +279,35 @@ TEST(GameProgram, WithoutADisplaySaysSoInOneLineAndFails) {
     fs::remove_all(err.parent_path());
 }
 
-// A replay: the reference flight must give the states recorded for it, frame for frame. When a
-// change of behaviour is intended, tools/golden.sh records them again.
-TEST(HeadlessRun, ReferenceFlightReplaysExactly) {
+// ---- replays ------------------------------------------------------------------------------
+
+// Every key script in tests/golden/ is a replay: its header gives seed and length, and its
+// .jsonl beside it the states recorded for it (tools/golden.sh NAME records them).
+std::vector<std::string> golden_replays() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(path(KESTREL_SOURCE_DIR) / "tests" / "golden"))
+        if (entry.path().extension() == ".keys") names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class GoldenReplay : public ::testing::TestWithParam<std::string> {};
+
+// The replay must give the states recorded for it, frame for frame. When a change of
+// behaviour is intended, tools/golden.sh NAME records them again.
+TEST_P(GoldenReplay, GivesTheStatesRecordedForIt) {
     const path golden = path(KESTREL_SOURCE_DIR) / "tests" / "golden";
-    const path dir = testrun::temp_folder("golden");
-    const auto r = testrun::headless(data_arg() + " --seed 2027 --frames 700 --keys " + (golden / "flight.keys").string() +
-                                     " --state " + (dir / "s.jsonl").string());
+    const path keys = golden / (GetParam() + ".keys");
+    const platform::KeyScript script = platform::KeyScript::load(keys.string());
+    ASSERT_TRUE(script.seed() && script.frames()) << keys << " has no \"# seed N frames N\" header";
+    ASSERT_TRUE(fs::exists(golden / (GetParam() + ".jsonl"))) << "record it with tools/golden.sh " << GetParam();
+    const path dir = testrun::temp_folder("golden-" + GetParam());
+    // No --seed, no --frames: the script describes its replay itself.
+    const auto r = testrun::headless(data_arg() + " --keys " + keys.string() + " --state " + (dir / "s.jsonl").string());
     ASSERT_EQ(r.code, 0) << r.err;
     const auto states = testrun::read_states(dir / "s.jsonl");
-    const auto expected = testrun::read_states(golden / "flight.jsonl");
+    EXPECT_EQ(states.size(), static_cast<std::size_t>(*script.frames()));
+    const auto expected = testrun::read_states(golden / (GetParam() + ".jsonl"));
     ASSERT_FALSE(expected.empty());
     for (const auto& want : expected) {
         const std::size_t frame = want["frame"].get<std::size_t>();
@@ -282,5 +315,71 @@ TEST(HeadlessRun, ReferenceFlightReplaysExactly) {
         // Stop at the first frame that differs: the later ones follow from it.
         ASSERT_EQ(states[frame - 1], want) << "first difference at frame " << frame;
     }
+    fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Golden, GoldenReplay, ::testing::ValuesIn(golden_replays()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// The command line wins over a script's header: the same script with --seed and --frames
+// given runs that seed for that long (the enemies show the seed, the frame count the length).
+TEST(HeadlessRun, CommandLineWinsOverTheScriptsHeader) {
+    const path dir = testrun::temp_folder("header");
+    write_script(dir, "h.keys", "# seed 5 frames 40\n1 -\n");
+    write_script(dir, "p.keys", "1 -\n");
+    auto run = [&](const std::string& keys, const std::string& extra, const std::string& out) {
+        const auto r = testrun::headless(data_arg() + " --keys " + (dir / keys).string() + extra + " --state " +
+                                         (dir / out).string());
+        EXPECT_EQ(r.code, 0) << r.err;
+        return testrun::read_states(dir / out);
+    };
+    const auto from_header = run("h.keys", "", "a.jsonl");
+    EXPECT_EQ(from_header.size(), 40u);
+    EXPECT_EQ(from_header, run("p.keys", " --seed 5 --frames 40", "b.jsonl"));
+    const auto overridden = run("h.keys", " --seed 6 --frames 30", "c.jsonl");
+    EXPECT_EQ(overridden, run("p.keys", " --seed 6 --frames 30", "d.jsonl"));
+    EXPECT_NE(overridden[0]["enemies"], from_header[0]["enemies"]);
+    fs::remove_all(dir);
+}
+
+// --objmap writes the object map as start-up made it, before the first frame took anything
+// from it: the width, then ten lines of that many codes. Frame 1 places the small enemies of
+// column 16, in row order into slots 0 up.
+TEST(HeadlessRun, WritesTheObjectMapAsStartUpMadeIt) {
+    const path dir = testrun::temp_folder("objmap");
+    const auto r = testrun::headless(data_arg() + " --seed 8 --frames 1 --objmap " + (dir / "map.txt").string() +
+                                     " --state " + (dir / "s.jsonl").string());
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::ifstream in(dir / "map.txt");
+    int width = 0;
+    in >> width;
+    ASSERT_GT(width, 16);
+    std::vector<std::vector<int>> rows(10, std::vector<int>(static_cast<std::size_t>(width)));
+    for (auto& row : rows)
+        for (int& code : row) ASSERT_TRUE(in >> code);
+    int extra = 0;
+    EXPECT_FALSE(in >> extra) << "more than 10 rows";
+    for (int y = 0; y < 10; ++y) EXPECT_TRUE(rows[static_cast<std::size_t>(y)][0] == 4 || y == 3 || y == 4 || y == 5);
+
+    const auto enemies = testrun::read_states(dir / "s.jsonl")[0]["enemies"];
+    std::size_t placed = 0;
+    for (int y = 0; y < 10; ++y) {
+        const int code = rows[static_cast<std::size_t>(y)][16];
+        if (code < 1 || code > 4) continue;
+        ASSERT_LT(placed, enemies.size());
+        EXPECT_EQ(enemies[placed]["slot"], placed);
+        EXPECT_EQ(enemies[placed]["kind"], code);
+        ++placed;
+    }
+    EXPECT_EQ(enemies.size(), placed);
+    EXPECT_GT(placed, 0u);  // seed 8 puts small enemies there
+
+    // The same seed writes the same map; a map that cannot be written ends the run with 1.
+    const auto again = testrun::headless(data_arg() + " --seed 8 --frames 1 --objmap " + (dir / "again.txt").string());
+    ASSERT_EQ(again.code, 0) << again.err;
+    EXPECT_EQ(testrun::read_file(dir / "again.txt"), testrun::read_file(dir / "map.txt"));
+    const auto bad = testrun::headless(data_arg() + " --frames 1 --objmap " + (dir / "no" / "such" / "m.txt").string());
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_NE(bad.err.find("cannot be written"), std::string::npos) << bad.err;
     fs::remove_all(dir);
 }

@@ -1,54 +1,24 @@
-// tests/support/object_fixture.h -- hand-made image stores and object-manager set-ups for the
-// enemy and collision tests and benchmarks: block images of known sizes and colours, a main
-// enemy with real cannons, and a level record that has nothing but an object map.
+// tests/support/object_fixture.h -- object-manager set-ups for the enemy and collision tests
+// and benchmarks: stores of block images in known colours, a level record that has nothing but
+// an object map, and a hand-made main enemy with real cannons.
 #pragma once
 #include <cstdint>
 #include <vector>
 
-#include "platform/image.h"
 #include "src/IMAGE.h"
 #include "src/LEVEL.h"
 #include "src/OBJECTS.h"
+#include "support/page_fixture.h"
 
 namespace object_fixture {
 
-// One image of a store: w x h pixels, row by row.
-struct Picture {
-    int w = 0, h = 0;
-    std::vector<std::uint8_t> pixels;
-};
-
-inline Picture block(int w, int h, std::uint8_t colour) {
-    return {w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h, colour)};
-}
-
-// Replaces image n of the store (appending empty 1x1 images up to it where needed).
-inline void set_picture(IMAGETYPE& store, std::size_t n, const Picture& p) {
-    while (store.P_DATAINDEX.size() <= n) {
-        store.P_DATAINDEX.push_back(static_cast<std::uint32_t>(store.P_DATA.size()));
-        store.P_DATA.push_back(1 * 8 + 1);
-        store.P_DATA.push_back(1);
-        store.P_DATA.push_back(0);
-    }
-    std::vector<std::uint8_t> bytes(platform::image_bytes(p.w, p.h) + 1, 0);
-    platform::write_image_header(bytes.data(), p.w, p.h);
-    std::copy(p.pixels.begin(), p.pixels.end(), bytes.begin() + 4);
-    store.P_DATAINDEX[n] = static_cast<std::uint32_t>(store.P_DATA.size());
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-        store.P_DATA.push_back(static_cast<std::uint16_t>(bytes[i] | bytes[i + 1] << 8));
-    store.M_SIZE = static_cast<std::uint32_t>(store.P_DATA.size());
-    store.M_MAXINDEX = static_cast<std::uint32_t>(store.P_DATAINDEX.size() - 1);
-}
+inline std::uint8_t colour_of(int n) { return static_cast<std::uint8_t>(1 + n % 255); }
 
 // `count` images, image n a w x h block of colour 1 + n % 255, so a drawn pixel tells which
 // image it came from.
 inline void fill_blocks(IMAGETYPE& store, int count, int w, int h) {
-    store.P_DATA.clear();
-    store.P_DATAINDEX.clear();
-    for (int n = 0; n < count; ++n)
-        set_picture(store, static_cast<std::size_t>(n), block(w, h, static_cast<std::uint8_t>(1 + n % 255)));
+    fixture::fill_store(store, count, w, h, [](int k, int, int) { return colour_of(k); });
 }
-inline std::uint8_t colour_of(int n) { return static_cast<std::uint8_t>(1 + n % 255); }
 
 // A level with only what the placers read: a 320-pixel view of 20-pixel tiles, the camera
 // at column `left`, and an empty object map `width` columns wide (plus its two spare cells).
