@@ -303,7 +303,8 @@ long cannon_blocks(const MAINENEMYTYPE& main_enemy) {
 TEST_F(FrameLoop, AFrameAllocatesNothingButAMainEnemysCannons) {
     // Fly in and fire, so that every part of the frame that exists has run once, then count
     // through frames with enemies, their bullets and explosions in play (the first wall of
-    // kamikazes, map column 32, enters in frame 641) and main enemies coming, firing and going.
+    // kamikazes, map column 32, enters in frame 641) and main enemies coming, firing and being
+    // shot down (by the missiles the held fire key launches).
     // The frame of a main enemy's spawn may allocate its cannons and the frame it goes may
     // release them; nothing else allocates or releases anything.
     sys.hold_keys(std::bitset<platform::KEY_COUNT>().set(platform::KEY_SPACE).set(platform::KEY_UP));
@@ -317,7 +318,7 @@ TEST_F(FrameLoop, AFrameAllocatesNothingButAMainEnemysCannons) {
     std::vector<long> owned(mains.size(), 0);
     for (std::size_t j = 0; j < mains.size(); ++j)
         if (mains[j].M_ACTIVE != 0) owned[j] = cannon_blocks(mains[j]);
-    int enemies = 0, bullets = 0, explosions = 0, spawns = 0, ends = 0, cannon_shots = 0;
+    int enemies = 0, bullets = 0, explosions = 0, spawns = 0, destroyed = 0, cannon_shots = 0;
     for (int i = 0; i < 1600; ++i) {
         std::vector<std::int32_t> was(mains.size());
         for (std::size_t j = 0; j < mains.size(); ++j) was[j] = mains[j].M_ACTIVE;
@@ -332,7 +333,7 @@ TEST_F(FrameLoop, AFrameAllocatesNothingButAMainEnemysCannons) {
             } else if (was[j] != 0 && mains[j].M_ACTIVE == 0) {
                 cleared += owned[j];
                 owned[j] = 0;
-                ++ends;
+                destroyed += mains[j].M_X > -130.0f;  // not retired past the left edge: shot down
             }
             for (const NBARRAGE::TURRET_TYPE& cannon : mains[j].P_CANNONS)
                 for (const NBARRAGE::BULLET_TYPE& b : cannon.P_BULLETS) cannon_shots += b.ACTIVE != 0;
@@ -347,6 +348,6 @@ TEST_F(FrameLoop, AFrameAllocatesNothingButAMainEnemysCannons) {
     EXPECT_GT(bullets, 0);
     EXPECT_GT(explosions, 5);
     EXPECT_GT(spawns, 3);
-    EXPECT_GT(ends, 1);
+    EXPECT_GT(destroyed, 0);
     EXPECT_GT(cannon_shots, 0);
 }
