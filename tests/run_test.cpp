@@ -359,7 +359,8 @@ TEST(HeadlessRun, TheMainEnemyReplayMeetsEveryPlacedKindShootsOneDownAndIsHitByA
                     bool gone = true;
                     for (const auto& mm : now["main_enemies"])
                         if (mm["slot"] == m["slot"])
-                            for (const auto& bb : mm["cannons"][c]["bullets"]) gone = gone && bb["slot"] != b["slot"];
+                            for (const auto& bb : mm["cannons"][c]["bullets"])
+                                gone = gone && bb["slot"] != b["slot"];
                     cannon_hits += gone;
                 }
     }

@@ -178,7 +178,8 @@ TEST(StateLine, ListsTheFlyingMissilesAndTheLiveMainEnemiesWithCannonsAndDrawnFo
     ASSERT_EQ(jm["cannons"].size(), 2u);
     EXPECT_EQ(jm["cannons"][0]["active"], -1);
     EXPECT_TRUE(jm["cannons"][0]["bullets"].empty());
-    const nlohmann::ordered_json flying = {{"slot", 9}, {"x", 33}, {"y", 0}, {"xv", 0}, {"yv", 0}, {"image", 10}};
+    const nlohmann::ordered_json flying = {{"slot", 9}, {"x", 33}, {"y", 0},
+                                           {"xv", 0},   {"yv", 0}, {"image", 10}};
     EXPECT_EQ(jm["cannons"][1]["bullets"], nlohmann::ordered_json::array({flying}));
     ASSERT_EQ(jm["followers"].size(), 16u);
     EXPECT_EQ(jm["followers"][1], nlohmann::ordered_json({{"i", 8}, {"x", 400}, {"y", 60}}));

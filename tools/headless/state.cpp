@@ -193,7 +193,8 @@ Json main_enemies_state(const OBJECTTYPE& objects) {
         const MAINENEMYTYPE& m = objects.PS_MAIN_ENEMIES[i];
         if (m.M_ACTIVE == 0) continue;
         Json cannons = Json::array();
-        for (std::size_t j = 0; j < OBJECT_CANNONS_USED(m); ++j) cannons.push_back(cannon_state(m.P_CANNONS[j]));
+        for (std::size_t j = 0; j < OBJECT_CANNONS_USED(m); ++j)
+            cannons.push_back(cannon_state(m.P_CANNONS[j]));
         Json followers = Json::array();
         if (m.M_HAS_FOLLOWERS == -1)
             for (std::size_t k = 0; k < m.PS_FOLLOWERS.size(); k += OBJECT_FOLLOWER_STEP)
