@@ -1,8 +1,8 @@
 // bench/objects_bench.cpp -- one frame of the object manager and both collision routines with
 // every pool full: 128 small enemies, 256 enemy bullets, 48 shots, 1303 explosions and 7
 // main enemies flying their barrages, with 2 cannons of 64 bullets and 16 drawn followers
-// each, on the game's own art, drawing included. The pools are put back between frames (untimed), so every
-// frame finds them full. Target: at most 3x BM_LevelFrame in the same run.
+// each, on the game's own art, drawing included. The pools are put back between frames
+// (untimed), so every frame finds them full. Target: at most 3x BM_LevelFrame in the same run.
 #include <benchmark/benchmark.h>
 
 #include <array>
