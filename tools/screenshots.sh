@@ -13,10 +13,14 @@ cat > "$out/keys.txt" <<'KEYS'
 230 space down
 300 space
 KEYS
-"$top/build/kestrel-headless" --data "$top/build/data" --seed 2026 --keys "$out/keys.txt" \
-  --frames 7200 --png "$out" --png-every 300
 mkdir -p "$top/docs"
-cp "$out/frame-000300.png" "$top/docs/screenshot-1.png"
-cp "$out/frame-003600.png" "$top/docs/screenshot-2.png"
-cp "$out/frame-007200.png" "$top/docs/screenshot-3.png"
+# shot N FRAME: the screen of frame FRAME as docs/screenshot-N.png (a run ends at that frame).
+shot() {
+  "$top/build/kestrel-headless" --data "$top/build/data" --seed 2026 --keys "$out/keys.txt" \
+    --frames "$2" --png "$out" --png-every "$2"
+  cp "$out/$(printf 'frame-%06d.png' "$2")" "$top/docs/screenshot-$1.png"
+}
+shot 1 315    # the launch hangar: the serpent and its trail, a straight flyer, missiles leaving
+shot 2 3370   # the caverns: a serpent flashing under fire inside its own stream of bullets
+shot 3 5740   # the pillars: the stay-right flyer behind its wide ring, a straight one standing
 echo "docs/screenshot-1.png .. docs/screenshot-3.png written"
