@@ -196,6 +196,51 @@ TEST(HeadlessRun, CameraStopsForGoodAtTheEndOfTheLevel) {
     fs::remove_all(dir);
 }
 
+// The whole level with keys held at random, twice: the same bytes both times; along the way
+// shots destroy enemies (their own explosion kinds 2 to 4 start), the ship is destroyed (its
+// kind 6) and re-enters at once; once the camera has stopped no enemy enters any more.
+TEST(HeadlessRun, AWholeLevelAmongEnemiesIsTheSameEveryTime) {
+    const long stop_frame = 2L * (base_map_width() * 20 - 320);
+    const long frames = stop_frame + 600;
+    const path dir = testrun::temp_folder("wholelevel");
+    for (const char* out : {"a.jsonl", "b.jsonl"}) {
+        const auto r = testrun::headless(data_arg() + " --seed 12 --random-keys 2026 --frames " +
+                                         std::to_string(frames) + " --state " + (dir / out).string());
+        ASSERT_EQ(r.code, 0) << r.err;
+    }
+    const std::string text = testrun::read_file(dir / "a.jsonl");
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text, testrun::read_file(dir / "b.jsonl"));
+
+    const auto states = testrun::read_states(dir / "a.jsonl");
+    ASSERT_EQ(states.size(), static_cast<std::size_t>(frames));
+    int kills = 0, ship_explosions = 0, reentries = 0, entered_after_stop = 0;
+    for (std::size_t i = 1; i < states.size(); ++i) {
+        const auto& was = states[i - 1];
+        const auto& now = states[i];
+        std::set<int> old_explosions, old_enemies;
+        for (const auto& ex : was["explosions"]) old_explosions.insert(ex["slot"].get<int>() * 8 + ex["kind"].get<int>());
+        for (const auto& ex : now["explosions"]) {
+            if (ex["frame"] != 0 || old_explosions.count(ex["slot"].get<int>() * 8 + ex["kind"].get<int>())) continue;
+            const int kind = ex["kind"];
+            kills += kind >= 2 && kind <= 4;
+            ship_explosions += kind == 6;
+        }
+        if (now["ship"]["x"] == -30 && now["ship"]["energy"] == 128 && now["ship"]["control_mode"] == 1 &&
+            was["ship"]["control_mode"] == 0)
+            ++reentries;
+        if (now["frame"].get<long>() > stop_frame) {
+            for (const auto& e : was["enemies"]) old_enemies.insert(e["slot"].get<int>());
+            for (const auto& e : now["enemies"]) entered_after_stop += !old_enemies.count(e["slot"].get<int>());
+        }
+    }
+    EXPECT_GT(kills, 10);
+    EXPECT_GE(ship_explosions, 1);
+    EXPECT_EQ(reentries, ship_explosions);
+    EXPECT_EQ(entered_after_stop, 0);
+    fs::remove_all(dir);
+}
+
 TEST(HeadlessRun, ShipFliesInThenKeepsToItsBoxAndFires) {
     const path dir = testrun::temp_folder("ship");
     // Fly-in ends after frame 111 (x passes 100). Then: right, left, down, up to each edge,

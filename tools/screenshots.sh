@@ -14,13 +14,17 @@ cat > "$out/keys.txt" <<'KEYS'
 300 space
 KEYS
 mkdir -p "$top/docs"
-# shot N FRAME: the screen of frame FRAME as docs/screenshot-N.png (a run ends at that frame).
+# shot N FRAME: the screen of frame FRAME of this run as docs/screenshot-N.png (the run ends
+# there, so each picture costs only the frames up to it).
 shot() {
   "$top/build/kestrel-headless" --data "$top/build/data" --seed 2026 --keys "$out/keys.txt" \
     --frames "$2" --png "$out" --png-every "$2"
   cp "$out/$(printf 'frame-%06d.png' "$2")" "$top/docs/screenshot-$1.png"
 }
-shot 1 315    # the launch hangar: the serpent and its trail, a straight flyer, missiles leaving
-shot 2 3370   # the caverns: a serpent flashing under fire inside its own stream of bullets
-shot 3 5740   # the pillars: the stay-right flyer behind its wide ring, a straight one standing
-echo "docs/screenshot-1.png .. docs/screenshot-3.png written"
+shot 1 674    # a wall of kamikazes entering with aimed bullets in the air
+shot 2 4627   # the ship in the middle of bursting kamikazes
+shot 3 5328   # wave flyers firing at it
+shot 4 315    # the launch hangar: the serpent and its trail, the gunship, missiles swinging round
+shot 5 3370   # the caverns: a serpent flashing under fire inside its own stream of bullets
+shot 6 5740   # the girders: the watcher behind its wide ring, the gunship standing before it
+echo "docs/screenshot-1.png .. docs/screenshot-6.png written"
