@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <sstream>
 
 #include "assets.h"
 
@@ -206,14 +207,14 @@ void build_foreground(const Context& ctx) {
     const fs::path art = ctx.src / "level" / "foreground.txt";
     const fs::path src = ctx.src / "level" / "foreground_map.txt";
     const auto images = load_art(art);
-    std::vector<Picture> tiles = number_images(images, Picture(TILE, TILE, 0));
+    // At least tile 0, the empty one, even when the art names no tile at all.
+    std::vector<Picture> tiles = number_images(images, Picture(TILE, TILE, 0), 1);
     for (std::size_t n = 0; n < tiles.size(); ++n)
         if (tiles[n].w != TILE || tiles[n].h != TILE)
             throw AssetError(art.string() + ": tile " + std::to_string(n) + " is not 20x20");
     tiles[0] = Picture(TILE, TILE, 0);
 
-    std::ifstream in(src);
-    if (!in) throw AssetError(src.string() + ": cannot be read");
+    std::istringstream in(read_source(src));
     std::vector<std::string> rows;
     std::string line;
     while (std::getline(in, line)) {

@@ -7,7 +7,6 @@
 // Writes "lv01_bas.bmp" (tile 0 left blank: a map cell of 0 is empty) and "lv01_bas.map".
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <sstream>
 
 #include "assets.h"
@@ -42,8 +41,7 @@ const std::string LEGAL = ".#LWRG%/\\^v=H-|+I";
 
 // Sections of ten rows, joined left to right:  "section NAME", ten rows, "end".
 CharMap read_sections(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw AssetError(path.string() + ": cannot be read");
+    std::istringstream file(read_source(path));
     CharMap map;
     std::string line, name;
     std::vector<std::string> rows;

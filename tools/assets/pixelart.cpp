@@ -1,6 +1,5 @@
 // Reader of text pixel art, the editable source of the game's sprites (see assets.h).
 #include <cctype>
-#include <fstream>
 #include <sstream>
 
 #include "assets.h"
@@ -101,13 +100,7 @@ std::map<int, Picture> parse_art(const std::string& text, const std::string& nam
     return images;
 }
 
-std::map<int, Picture> load_art(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw AssetError(path.string() + ": cannot be read");
-    std::ostringstream s;
-    s << file.rdbuf();
-    return parse_art(s.str(), path.string());
-}
+std::map<int, Picture> load_art(const fs::path& path) { return parse_art(read_source(path), path.string()); }
 
 std::vector<Picture> number_images(const std::map<int, Picture>& images, const Picture& filler, int min_count) {
     int count = min_count;
