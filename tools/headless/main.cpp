@@ -17,6 +17,9 @@ int main(int argc, char** argv) {
     auto* random_opt = app.add_option("--random-keys", random_keys, "hold random keys (seeded by N), never Escape")
                            ->check(CLI::NonNegativeNumber)  // -1 would wrap to a huge seed
                            ->excludes(keys_opt);
+    app.add_flag("--hold-fire", o.hold_fire, "hold fire (space) on every frame, over the keys");
+    app.add_option("--memory-every", o.memory_every, "report resident memory every N frames (soak runs)")
+        ->check(CLI::PositiveNumber);
     app.add_option("--png", o.png_dir, "write the 640x480 screen as DIR/frame-NNNNNN.png");
     app.add_option("--png-every", o.png_every, "write a PNG every K frames")
         ->check(CLI::PositiveNumber)->capture_default_str();

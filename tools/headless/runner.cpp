@@ -1,7 +1,12 @@
 #include "tools/headless/runner.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <bitset>
+#include <cstdlib>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -45,6 +50,23 @@ private:
     long next_change_ = 0;
 };
 
+// Resident memory of this process in kB (Linux), or -1 where it cannot be read: the
+// anonymous part (heap, stacks, pools), which is what grows when memory leaks; the program's
+// own code counts in the file-backed part and is paged in as new routines first run.
+long resident_kb() {
+    // Read into a fixed buffer: an allocation here would itself be the growth it measures
+    // (under the address sanitizer freed blocks are held back, so each would be new memory).
+    static char text[8192];
+    const int fd = ::open("/proc/self/status", O_RDONLY);
+    if (fd < 0) return -1;
+    const ssize_t got = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (got <= 0) return -1;
+    text[got] = '\0';
+    const char* at = std::strstr(text, "RssAnon:");
+    return at ? std::atol(at + 8) : -1;
+}
+
 class Observer : public FRAME_OBSERVER {
 public:
     Observer(const Options& o, platform::HeadlessSystem& sys, std::FILE* state)
@@ -56,6 +78,7 @@ public:
         std::bitset<platform::KEY_COUNT> keys;
         if (random_) keys = random_->keys_at(frame);
         else if (has_script_) keys = script_.keys_at(frame);
+        if (options_.hold_fire) keys.set(platform::KEY_SPACE);
         sys_.hold_keys(keys);
     }
 
@@ -66,6 +89,8 @@ public:
             if (std::fwrite(line_.data(), 1, line_.size(), state_) != line_.size()) failed_ = "state file: cannot be written";
         }
         if (!options_.png_dir.empty() && frame % options_.png_every == 0) write_pngs(frame, game);
+        if (options_.memory_every > 0 && frame % options_.memory_every == 0)
+            std::fprintf(stderr, "kestrel-headless: frame %ld: %ld kB resident (heap and stacks)\n", frame, resident_kb());
         // The run ends through the game's own path: Escape reads as down after the last frame.
         if (options_.frames && frame >= *options_.frames) {
             auto keys = sys_.held_keys();
