@@ -1,6 +1,6 @@
 // fuzz/map.cpp -- the level's text map files: a copy of the built data folder in which the
-// input replaces one map (the first byte picks which), read as start-up reads it (headers,
-// the level's load, cells), then a few frames of the camera with every layer drawn.
+// input replaces one map (the first byte picks which), read as the level's start-up reads
+// it (headers, the level's load, cells), then a few frames of the camera with every layer drawn.
 #include <unistd.h>
 
 #include <array>
@@ -25,15 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SCREEN_BUFFER_PTR = page.data() + platform::IMAGE_HEADER_BYTES;
 
     LEVELTYPE level;
-    level.INIT();
     try {
-        LEVEL_READ_MAP_HEADERS(level);
-        level.M_BAS_FILE = "lv01_bas.bmp";
-        level.M_PAR_FILE = "lv01_par.bmp";
-        level.M_FOR_FILE = "lv01_for.bmp";
-        level.M_MD7_FILE = "terrain.bmp";
-        level.LOAD();
-        LEVEL_READ_MAP_CELLS(level);
+        level.START("lv01_bas.bmp", "lv01_par.bmp", "lv01_for.bmp", "terrain.bmp");
         for (int frame = 0; frame < 4; ++frame) {
             level.UPDATE();
             for (std::int32_t mode : {2, 3, 0, 1}) {

@@ -13,18 +13,16 @@ command -v valgrind >/dev/null || { echo "cost: valgrind is missing (tools/setup
 cmake --build --preset default --target kestrel-headless data >/dev/null
 
 keys=tests/golden/flight.keys
-seed=2027
-frames=700
-# A key script may carry its own seed and length in a "# seed N frames M" line.
-if header=$(grep -m1 -E '^#[[:space:]]*seed[[:space:]]+[0-9]+[[:space:]]+frames[[:space:]]+[0-9]+' "$keys"); then
-    seed=$(echo "$header" | awk '{for (i = 1; i < NF; ++i) if ($i == "seed") print $(i + 1)}')
-    frames=$(echo "$header" | awk '{for (i = 1; i < NF; ++i) if ($i == "frames") print $(i + 1)}')
-fi
+# The replay's header ("# seed N frames M") gives its seed and length.
+header=$(grep -m1 -E '^#[[:space:]]*seed[[:space:]]+[0-9]+[[:space:]]+frames[[:space:]]+[0-9]+' "$keys") ||
+    { echo "cost: $keys has no '# seed N frames M' header" >&2; exit 1; }
+seed=$(echo "$header" | awk '{for (i = 1; i < NF; ++i) if ($i == "seed") print $(i + 1)}')
+frames=$(echo "$header" | awk '{for (i = 1; i < NF; ++i) if ($i == "frames") print $(i + 1)}')
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 valgrind --tool=callgrind --toggle-collect='MAIN_FRAME(GAMETYPE&)' --callgrind-out-file="$out/callgrind.out" \
-    build/kestrel-headless --data build/data --seed "$seed" --frames "$frames" --keys "$keys" \
+    build/kestrel-headless --data build/data --keys "$keys" \
     >"$out/log" 2>&1 || { cat "$out/log"; exit 1; }
 callgrind_annotate --inclusive=yes "$out/callgrind.out" >"$out/annotated" 2>/dev/null
 

@@ -1,15 +1,24 @@
 #!/usr/bin/env bash
-# tools/setup.sh [--test] -- the set-up behind ./play and ./test on Debian 12: installs the
-# packages that are missing (with sudo when not root), then configures the default build.
-# --test adds what the window test needs (a virtual X server, xdotool, ImageMagick), what the
-# fuzzing and the second compiler need (clang with its libFuzzer and sanitizer runtimes) and
-# callgrind for tools/cost.sh.
+# tools/setup.sh [--test | --ci] -- the set-up behind ./play, ./test and .ci/run on Debian 12:
+# installs the packages that are missing (with sudo when not root), then configures build/.
+# Alone it installs what the game needs and, unless build/ is configured already (by ./test),
+# configures it for the game alone (preset play: no tests, no benchmarks).
+# --test adds the test and benchmark libraries and what the window test needs (a virtual X
+# server, xdotool, ImageMagick), clang with its libFuzzer and sanitizer runtimes (the fuzz
+# harnesses and the second compiler of the determinism check) and valgrind (tools/cost.sh),
+# and configures build/ with everything (preset default).
+# --ci adds cppcheck to --test.
+# With --test or --ci, KESTREL_PRESET names the configure preset (default: default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev nlohmann-json3-dev
-          libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev)
-[[ ${1:-} == --test ]] && packages+=(xvfb xdotool imagemagick xauth clang libclang-rt-14-dev valgrind)
+mode=${1:-}
+packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev libcli11-dev)
+if [[ $mode == --test || $mode == --ci ]]; then
+    packages+=(nlohmann-json3-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool imagemagick xauth
+               clang libclang-rt-14-dev valgrind)
+fi
+[[ $mode == --ci ]] && packages+=(cppcheck)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -26,4 +35,8 @@ if ((${#missing[@]})); then
     "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
 fi
 
-cmake --preset default
+if [[ -n $mode ]]; then
+    cmake --preset "${KESTREL_PRESET:-default}"
+elif [[ ! -f build/CMakeCache.txt ]]; then
+    cmake --preset play
+fi
