@@ -11,6 +11,7 @@
 
 #include "platform/files.h"
 #include "platform/image.h"
+#include "platform/quote.h"
 #include "platform/system.h"
 
 // Image buffers are read from files straight into the 16-bit words of P_DATA.
@@ -221,7 +222,27 @@ std::int32_t read_int(platform::TextReader& reader, const std::string& file, con
 
 struct StripRecord {
     std::int32_t start, wid, hei, offset;
+    std::string where;  // "record N ("name")", for messages
+    // The bytes of the block the record's image takes: [first, end).
+    std::uint64_t first() const { return static_cast<std::uint64_t>(offset) * 2; }
+    std::uint64_t end() const { return first() + platform::image_bytes(wid, hei); }
 };
+
+// Records whose images share bytes of the block would overwrite each other, a later one the
+// header of an earlier, whose drawing would then read past the block: refused, naming both.
+void refuse_overlaps(const std::string& desc, std::vector<StripRecord> records) {
+    // Stable: of two records at one place, the earlier in the file is named as the one overlapped.
+    std::stable_sort(records.begin(), records.end(),
+                     [](const StripRecord& a, const StripRecord& b) { return a.first() < b.first(); });
+    for (std::size_t i = 1; i < records.size(); ++i) {
+        const StripRecord& a = records[i - 1];
+        const StripRecord& b = records[i];
+        if (b.first() < a.end())
+            throw DataError(desc, b.where + ": its image at bytes " + std::to_string(b.first()) + " to " +
+                                      std::to_string(b.end() - 1) + " of the block overlaps that of " + a.where +
+                                      " at bytes " + std::to_string(a.first()) + " to " + std::to_string(a.end() - 1));
+    }
+}
 
 } // namespace
 
@@ -255,7 +276,7 @@ void IMAGETYPE::LOAD_BMP_SETL() {
         r.wid = read_int(reader, desc, rec + "'s width");
         r.hei = read_int(reader, desc, rec + "'s height");
         r.offset = read_int(reader, desc, rec + "'s offset");
-        const std::string where = rec + " (\"" + name + "\")";
+        const std::string where = rec + " (" + platform::quote(name) + ")";
         if (r.wid <= 0 || r.hei <= 0)
             throw DataError(desc, where + ": size " + size_text(r.wid, r.hei) + " is not positive");
         if (r.start < 0 || static_cast<std::int64_t>(r.start) + r.wid > info.width || r.hei > info.height)
@@ -268,8 +289,10 @@ void IMAGETYPE::LOAD_BMP_SETL() {
             throw DataError(desc, where + ": a " + size_text(r.wid, r.hei) + " image at word " +
                                       std::to_string(r.offset) + " does not fit the block of " +
                                       std::to_string(max_element) + " bytes");
-        records.push_back(r);
+        r.where = where;
+        records.push_back(std::move(r));
     }
+    refuse_overlaps(desc, records);
 
     // The block is max_element bytes, rounded up to whole words; M_SIZE is left as it was.
     P_DATA.assign((static_cast<std::size_t>(max_element) + 1) / 2, 0);
