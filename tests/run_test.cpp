@@ -73,11 +73,32 @@ TEST(HeadlessRun, StateCountsFramesScoreAndFrameRate) {
     fs::remove_all(dir);
 }
 
-TEST(HeadlessRun, WrongOptionsExitWithTwo) {
-    for (const char* args : {"--no-such-option", "--frames 0", "--frames ten", "--png-every 0",
-                             "--keys a.txt --random-keys 3", "--random-keys -1", "--seed -5"}) {
-        const auto r = testrun::headless(data_arg() + " " + args);
-        EXPECT_EQ(r.code, 2) << args << ": " << r.err;
+TEST(HeadlessRun, WrongOptionsExitWithTwoInOneShortLine) {
+    const struct { const char* args; const char* says; } cases[] = {
+        {"--no-such-option", "The following argument was not expected: --no-such-option"},
+        {"--frames 0", "--frames: 0 is not a positive whole number"},
+        {"--frames ten", "--frames: \"ten\" is not a positive whole number"},
+        {"--frames 1e3", "--frames: \"1e3\" is not a positive whole number"},
+        {"--frames +5", "--frames: +5 is not a positive whole number"},
+        // Past every integer type: refused, not run for ever.
+        {"--frames 99999999999999999999", "--frames: 99999999999999999999 is above the largest, 2147483647"},
+        {"--frames 9223372036854775808", "--frames: 9223372036854775808 is above the largest, 2147483647"},
+        {"--random-keys 18446744073709551616", "--random-keys: 18446744073709551616 is above the largest, 18446744073709551615"},
+        {"--random-keys -1", "--random-keys: -1 is not a whole number from 0 to 18446744073709551615"},
+        {"--seed -5", "--seed: -5 is not a whole number from 0 to 4294967295"},
+        {"--seed 4294967296", "--seed: 4294967296 is above the largest, 4294967295"},
+        {"--png-every 0", "--png-every: 0 is not a positive whole number"},
+        {"--memory-every -3", "--memory-every: -3 is not a positive whole number"},
+        {"--keys a.txt --random-keys 3", "--keys excludes --random-keys"},
+        // Control bytes in the input are escaped, and a long one is cut.
+        {"--frames \"$(printf '\\033[2J\\007')\"", "--frames: \"\\x1b[2J\\x07\" is not a positive whole number"},
+        {"--frames $(printf 'x%.0s' $(seq 5000))", "--frames: \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\"... (5000 bytes) is not"},
+    };
+    for (const auto& c : cases) {
+        const auto r = testrun::headless(data_arg() + " " + c.args);
+        EXPECT_EQ(r.code, 2) << c.args << ": " << r.err;
+        EXPECT_EQ(r.err.rfind(std::string("kestrel-headless: ") + c.says, 0), 0u) << c.args << ": " << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.args << ": " << r.err;
     }
 }
 
@@ -328,5 +349,35 @@ TEST(HeadlessRun, CommandLineWinsOverTheScriptsHeader) {
     EXPECT_EQ(from_header, run("p.keys", " --seed 5 --frames 40", "b.jsonl"));
     const auto overridden = run("h.keys", " --seed 6 --frames 30", "c.jsonl");
     EXPECT_EQ(overridden, run("p.keys", " --seed 6 --frames 30", "d.jsonl"));
+    fs::remove_all(dir);
+}
+
+// A full disk must not pass for success: every write is checked through its close, the run
+// stops at the first that fails, and the one line says which file.
+TEST(HeadlessRun, OutputsThatCannotBeWrittenEndTheRunNamingTheFile) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    const path dir = testrun::temp_folder("full");
+    auto one_line = [](const testrun::Result& r, const std::string& says) {
+        EXPECT_EQ(r.code, 1) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
+    };
+    one_line(testrun::headless(data_arg() + " --frames 100 --state /dev/full"),
+             "kestrel-headless: /dev/full: cannot be written (No space left on device)");
+    one_line(testrun::headless(data_arg() + " --frames 10 --state " + (dir / "no/such/folder.jsonl").string()),
+             "folder.jsonl: cannot be written (No such file or directory)");
+
+    for (const char* name : {"frame-000060.png", "page-000060.png"}) {
+        const path out = dir / "pngs" / name;
+        fs::remove_all(dir / "pngs");
+        fs::create_directories(dir / "pngs");
+        fs::create_symlink("/dev/full", out);
+        const path state = dir / "state.jsonl";
+        one_line(testrun::headless(data_arg() + " --frames 300 --page-png --png " + (dir / "pngs").string() +
+                                   " --state " + state.string()),
+                 out.string() + ": cannot be written (No space left on device)");
+        EXPECT_EQ(testrun::read_states(state).size(), 60u) << "the run goes on after a failed PNG";
+        EXPECT_FALSE(fs::exists(dir / "pngs" / "frame-000120.png"));
+    }
     fs::remove_all(dir);
 }

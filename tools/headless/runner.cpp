@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <bitset>
+#include <cerrno>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 
 #include "platform/files.h"
 #include "platform/headless.h"
+#include "platform/quote.h"
 #include "src/main.h"
 #include "tools/common/png_out.h"
 #include "tools/headless/state.h"
@@ -67,6 +69,12 @@ long resident_kb() {
     return at ? std::atol(at + 8) : -1;
 }
 
+// "FILE: cannot be written (reason)", the file's name quoted when it holds odd bytes.
+std::string cannot_write(const std::string& file) {
+    const int why = errno;
+    return platform::printable(file, 200) + ": cannot be written" + (why ? std::string(" (") + std::strerror(why) + ")" : "");
+}
+
 class Observer : public FRAME_OBSERVER {
 public:
     Observer(const Options& o, platform::HeadlessSystem& sys, std::FILE* state)
@@ -83,16 +91,19 @@ public:
     }
 
     void FRAME_END(long frame, const GAMETYPE& game) override {
-        if (state_) {
+        if (state_ && failed_.empty()) {
             state_line(frame, game, line_);
             line_ += '\n';
-            if (std::fwrite(line_.data(), 1, line_.size(), state_) != line_.size()) failed_ = "state file: cannot be written";
+            errno = 0;
+            if (std::fwrite(line_.data(), 1, line_.size(), state_) != line_.size())
+                fail(cannot_write(options_.state_file));
         }
-        if (!options_.png_dir.empty() && frame % options_.png_every == 0) write_pngs(frame, game);
+        if (!options_.png_dir.empty() && frame % options_.png_every == 0 && failed_.empty()) write_pngs(frame, game);
         if (options_.memory_every > 0 && frame % options_.memory_every == 0)
             std::fprintf(stderr, "kestrel-headless: frame %ld: %ld kB resident (heap and stacks)\n", frame, resident_kb());
-        // The run ends through the game's own path: Escape reads as down after the last frame.
-        if (options_.frames && frame >= *options_.frames) {
+        // The run ends through the game's own path: Escape reads as down after the last frame,
+        // or after the first that could not be written (the rest would be lost too).
+        if ((options_.frames && frame >= *options_.frames) || !failed_.empty()) {
             auto keys = sys_.held_keys();
             keys.set(platform::KEY_ESCAPE);
             sys_.hold_keys(keys);
@@ -107,14 +118,19 @@ private:
         std::string error;
         std::snprintf(name, sizeof name, "/frame-%06ld.png", frame);
         if (!pngout::write_indexed(options_.png_dir + name, platform::SCREEN_W, platform::SCREEN_H,
-                                   sys_.screen().data(), sys_.pitch(), palette_, error))
-            failed_ = error;
+                                   sys_.screen().data(), sys_.pitch(), palette_, error)) {
+            fail(error);
+            return;
+        }
         if (options_.page_png) {
             std::snprintf(name, sizeof name, "/page-%06ld.png", frame);
             if (!pngout::write_indexed(options_.png_dir + name, PAGE_W, PAGE_H, game.MYPAGE.data() + 4, PAGE_W,
                                        palette_, error))
-                failed_ = error;
+                fail(error);
         }
+    }
+    void fail(const std::string& why) {
+        if (failed_.empty()) failed_ = why;
     }
 
     const Options& options_;
@@ -160,9 +176,10 @@ int run(const Options& given) {
     }
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> state(nullptr, std::fclose);
     if (!options.state_file.empty()) {
+        errno = 0;
         state.reset(std::fopen(options.state_file.c_str(), "wb"));
         if (!state) {
-            std::fprintf(stderr, "kestrel-headless: %s: cannot be written\n", options.state_file.c_str());
+            std::fprintf(stderr, "kestrel-headless: %s\n", cannot_write(options.state_file).c_str());
             return 1;
         }
     }
@@ -179,8 +196,15 @@ int run(const Options& given) {
     const int code = MAIN_RUN(options.seed, &observer, "kestrel-headless");
     std::filesystem::current_path(here, ec);
     platform::set_system(nullptr);
-    if (code == 0 && !observer.failed().empty()) {
-        std::fprintf(stderr, "kestrel-headless: %s\n", observer.failed().c_str());
+    // A full disk may show only now, when the last buffer is written out.
+    std::string failed = observer.failed();
+    if (state) {
+        errno = 0;
+        const bool bad = std::ferror(state.get()) != 0;
+        if ((std::fclose(state.release()) != 0 || bad) && failed.empty()) failed = cannot_write(options.state_file);
+    }
+    if (code == 0 && !failed.empty()) {
+        std::fprintf(stderr, "kestrel-headless: %s\n", failed.c_str());
         return 1;
     }
     return code;
