@@ -381,3 +381,45 @@ TEST(HeadlessRun, OutputsThatCannotBeWrittenEndTheRunNamingTheFile) {
     }
     fs::remove_all(dir);
 }
+
+// Huge files are refused by their size at once, and a machine short of memory still gets the
+// name of the file that could not be loaded.
+TEST(HeadlessRun, HugeFilesAreRefusedByNameEvenShortOfMemory) {
+    const path dir = testrun::temp_folder("huge");
+    const path data = dir / "data";
+    fs::copy(testrun::data_dir(), data);
+    // Sparse files: no room on the disk, and nothing read before the refusal.
+    fs::resize_file(data / "lv01_bas.map", std::uint64_t{2} << 30);
+    auto r = testrun::headless("--data " + data.string() + " --frames 5");
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_EQ(r.err, "kestrel-headless: lv01_bas.map: is 2147483648 bytes; a file of its kind may hold at most 33554432\n");
+    fs::copy_file(testrun::data_dir() / "lv01_bas.map", data / "lv01_bas.map", fs::copy_options::overwrite_existing);
+
+    const path keys = dir / "huge.keys";
+    std::ofstream(keys) << "1 up\n";
+    fs::resize_file(keys, std::uint64_t{2} << 30);
+    r = testrun::headless("--data " + data.string() + " --keys " + keys.string());
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_EQ(r.err, "kestrel-headless: " + keys.string() + ": is 2147483648 bytes; a file of its kind may hold at most 16777216\n");
+
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer cannot run under a limit of address space";
+#else
+    // The largest bitmap an image can hold, 8191 x 65535 (512 MB), under a 256 MB limit.
+    std::string header(1078, '\0');
+    const std::uint32_t fields[][2] = {{10, 1078}, {14, 40}, {18, 8191}, {22, 65535}};
+    header[0] = 'B';
+    header[1] = 'M';
+    for (const auto& f : fields)
+        for (int i = 0; i < 4; ++i) header[f[0] + i] = static_cast<char>(f[1] >> (8 * i));
+    header[26] = 1;  // planes
+    header[28] = 8;  // bits per pixel
+    std::ofstream(data / "lv01_bas.bmp", std::ios::binary | std::ios::trunc) << header;
+    fs::resize_file(data / "lv01_bas.bmp", 1078 + std::uint64_t{8192} * 65535);
+    r = testrun::headless("--data " + data.string() + " --frames 5", "ulimit -v 262144;");
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.err.find("kestrel-headless: lv01_bas.bmp: there is not the memory to load it\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("bad_alloc"), std::string::npos) << r.err;
+#endif
+    fs::remove_all(dir);
+}
