@@ -79,6 +79,14 @@ TEST_F(AssetsTool, AForegroundWithoutTilesIsOnlyEmptyCells) {
     EXPECT_NE(r.err.find("names no tile of foreground.txt"), std::string::npos) << r.err;
 }
 
+TEST_F(AssetsTool, AnOddByteInTheArtIsQuotedEscaped) {
+    std::ofstream(dir_ / "src/sprites/ship.txt", std::ios::app) << "legend\n. = 0\nend\nimage 1\n.\x1b[2J.\nend\n";
+    const Result r = build();
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.err.find("ship.txt: image 1 uses \"\\x1b\", not in the legend"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+}
+
 TEST_F(AssetsTool, AnOutputThatCannotBeWrittenIsNamed) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
     fs::create_directories(dir_ / "out");

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "assets.h"
+#include "platform/quote.h"
 
 namespace assets {
 namespace {
@@ -231,7 +232,7 @@ void build_foreground(const Context& ctx) {
         for (char c : r) {
             int n = c == '.' ? 0 : c >= '1' && c <= '9' ? c - '0' : c >= 'a' && c <= 'z' ? c - 'a' + 10 : -1;
             if (n < 0 || (n > 0 && static_cast<std::size_t>(n) >= tiles.size()))
-                throw AssetError(src.string() + ": '" + std::string(1, c) + "' names no tile of foreground.txt");
+                throw AssetError(src.string() + ": " + platform::quote(std::string(1, c)) + " names no tile of foreground.txt");
             cells.push_back(n);
         }
     }

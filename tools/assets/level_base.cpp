@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "assets.h"
+#include "platform/quote.h"
 
 namespace assets {
 namespace {
@@ -72,8 +73,8 @@ CharMap read_sections(const fs::path& path) {
                                      " is not as wide as its first row");
                 for (char c : rows[r])
                     if (LEGAL.find(c) == std::string::npos)
-                        throw AssetError(where() + ": section" + name + " uses '" + std::string(1, c) +
-                                         "', which the legend does not know");
+                        throw AssetError(where() + ": section" + platform::printable(name, 40) + " uses " +
+                                         platform::quote(std::string(1, c)) + ", which the legend does not know");
                 map.rows[r] += rows[r];
             }
             map.width += static_cast<int>(rows[0].size());

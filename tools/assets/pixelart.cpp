@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "assets.h"
+#include "platform/quote.h"
 
 namespace assets {
 namespace {
@@ -23,7 +24,7 @@ int parse_colour(const std::string& text, const std::string& where) {
         std::size_t used = 0;
         int v = -1;
         try { v = std::stoi(s, &used, 0); } catch (...) { used = 0; }
-        if (used != s.size() || v < 0 || v > max) throw AssetError(where + ": bad colour '" + t + "'");
+        if (used != s.size() || v < 0 || v > max) throw AssetError(where + ": bad colour " + platform::quote(t));
         return v;
     };
     const std::size_t colon = t.find(':');
@@ -65,7 +66,7 @@ std::map<int, Picture> parse_art(const std::string& text, const std::string& nam
                         const int c = legend[static_cast<unsigned char>(rows[y][x])];
                         if (c < 0)
                             throw AssetError(name + ": image " + std::to_string(number) +
-                                             " uses '" + rows[y][x] + "', not in the legend");
+                                             " uses " + platform::quote(std::string(1, rows[y][x])) + ", not in the legend");
                         p.at(x, y) = static_cast<std::uint8_t>(c);
                     }
                 }
@@ -94,7 +95,7 @@ std::map<int, Picture> parse_art(const std::string& text, const std::string& nam
             state = Image;
             continue;
         }
-        throw AssetError(where() + ": expected 'legend' or 'image N', found '" + t + "'");
+        throw AssetError(where() + ": expected 'legend' or 'image N', found " + platform::quote(t));
     }
     if (state != Top) throw AssetError(name + ": missing 'end' at the end of the file");
     return images;
