@@ -59,6 +59,8 @@ long resident_kb() {
     // Read into a fixed buffer: an allocation here would itself be the growth it measures
     // (under the address sanitizer freed blocks are held back, so each would be new memory).
     static char text[8192];
+    // Touched before the reading, or its first use would count its own pages in the next one.
+    std::memset(text, 0, sizeof text);
     const int fd = ::open("/proc/self/status", O_RDONLY);
     if (fd < 0) return -1;
     const ssize_t got = ::read(fd, text, sizeof text - 1);
