@@ -4,7 +4,9 @@
 # Alone it installs what the game needs and, unless build/ is configured already (by ./test),
 # configures it for the game alone (preset play: no tests, no benchmarks).
 # --test adds the test and benchmark libraries and what the window test needs (a virtual X
-# server, xdotool, ImageMagick) and configures build/ with everything (preset default).
+# server, xdotool, ImageMagick), clang with its libFuzzer and sanitizer runtimes (the fuzz
+# harnesses and the second compiler of the determinism check) and valgrind (tools/cost.sh),
+# and configures build/ with everything (preset default).
 # --ci adds cppcheck to --test.
 # With --test or --ci, KESTREL_PRESET names the configure preset (default: default).
 set -euo pipefail
@@ -13,7 +15,8 @@ cd "$(dirname "$0")/.."
 mode=${1:-}
 packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev libcli11-dev)
 if [[ $mode == --test || $mode == --ci ]]; then
-    packages+=(nlohmann-json3-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool imagemagick xauth)
+    packages+=(nlohmann-json3-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool imagemagick xauth
+               clang libclang-rt-14-dev valgrind)
 fi
 [[ $mode == --ci ]] && packages+=(cppcheck)
 

@@ -24,10 +24,11 @@ struct Result {
     std::string err;  // what the program wrote on stderr
 };
 
-// Runs kestrel-headless with the given arguments (already quoted where needed).
-inline Result headless(const std::string& args) {
+// Runs kestrel-headless with the given arguments (already quoted where needed). `shell_first`
+// runs in the same shell just before it ("ulimit -v 262144;" for a machine short of memory).
+inline Result headless(const std::string& args, const std::string& shell_first = "") {
     const fs::path err = fs::temp_directory_path() / ("kestrel-run-" + std::to_string(::getpid()) + ".err");
-    const std::string cmd = (binary_dir() / "kestrel-headless").string() + " " + args + " 2>" + err.string();
+    const std::string cmd = shell_first + " " + (binary_dir() / "kestrel-headless").string() + " " + args + " 2>" + err.string();
     Result r;
     const int status = std::system(cmd.c_str());
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
