@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (::chdir(folder.c_str()) == 0) {
         SixtyFrames observer;
         platform::set_system(&observer.machine);
-        MAIN_RUN(static_cast<std::uint32_t>(size), &observer, "fuzz");  // the seed varies with the input
+        MAIN_RUN(static_cast<std::uint32_t>(size), &observer, "fuzz", "");  // the seed varies with the input
         platform::set_system(nullptr);
     }
     fuzz::put_file("data/" + chosen->first, chosen->second);

@@ -104,9 +104,9 @@ TEST(HeadlessRun, WrongOptionsExitWithTwoInOneShortLine) {
         EXPECT_EQ(r.err.rfind(std::string("kestrel-headless: ") + c.says, 0), 0u) << c.args << ": " << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.args << ": " << r.err;
     }
-    // A number that is not one is told the plain range, not a double's 300 digits.
+    // A number that is not one is told so plainly, not with a double's 300-digit range.
     const auto r = testrun::headless(data_arg() + " --frames ten");
-    EXPECT_NE(r.err.find("--frames: ten is not a whole number from 1 to 9223372036854775807"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, "kestrel-headless: --frames: \"ten\" is not a positive whole number\n");
 }
 
 TEST(HeadlessRun, BadDataExitsWithOneAndNamesTheFile) {

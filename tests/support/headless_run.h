@@ -2,6 +2,7 @@
 #pragma once
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -37,8 +38,11 @@ inline Result headless(const std::string& args, const std::string& shell_first =
     return r;
 }
 
-// The file's bytes; empty when it cannot be read.
-inline std::string read_file(const fs::path& p) { return platform::read_file(p.string()).value_or(std::string()); }
+// The file's bytes; empty when it cannot be read. Outputs such as a whole level's state run
+// to hundreds of megabytes, past the bound the game sets for its own text files.
+inline std::string read_file(const fs::path& p) {
+    return platform::read_file(p.string(), std::uint64_t{1} << 34).value_or(std::string());
+}
 
 inline std::vector<nlohmann::json> read_states(const fs::path& p) {
     std::vector<nlohmann::json> out;
