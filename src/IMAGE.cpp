@@ -94,7 +94,7 @@ const std::uint8_t* IMAGETYPE::IMAGE(std::uint32_t n) const {
 
 // ---- image files --------------------------------------------------------------------------
 // Each loader is a function-try-block: a lack of memory anywhere in it is reported as a
-// DataError naming the file it was loading (the design's own message is kept for the working
+// DataError naming the file it was loading (the game's own on-screen message is kept for the working
 // bitmap the platform could not give).
 
 // The operations are the methods; the store holds no data of its own to set up.
