@@ -1,0 +1,256 @@
+// platform/web_system.cpp -- the machine in a web page, on Emscripten: the 8-bit screen turned
+// into RGBA through the palette and put on the canvas once per animation frame, DOM key codes
+// turned into PC scan codes, and a scheduler that runs game frames from the browser's
+// animation-frame callback. The only file of the project that includes Emscripten's headers;
+// it knows nothing of the game.
+#include "platform/web_system.h"
+
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <limits>
+
+namespace platform {
+namespace {
+
+constexpr double FRAME_SECONDS = 1.0 / 60.0;
+// Animation frames arrive with a little jitter around the display's refresh; a frame that is
+// due within this much of now runs now rather than one refresh late.
+constexpr double EARLY_SECONDS = 0.004;
+// One animation frame runs at most this many game frames when the game is behind (a 30 Hz
+// display needs two), and stops starting new ones after this much work, so a slow machine
+// slows the game down instead of freezing the page.
+constexpr int CATCH_UP_FRAMES = 4;
+constexpr double TICK_WORK_SECONDS = 0.012;
+// Fast pace: frames back to back for this long, then the page gets its turn.
+constexpr double FAST_TICK_SECONDS = 0.030;
+
+// clang-format off
+// DOM KeyboardEvent.code -> PC scan code (set 1). Codes name key positions, as scan codes do;
+// the grey arrow and editing keys send the codes of the keypad keys they copy.
+constexpr struct { const char* dom; int pc; } KEY_CODES[] = {
+    {"Escape", 1},
+    {"Digit1", 2}, {"Digit2", 3}, {"Digit3", 4}, {"Digit4", 5}, {"Digit5", 6},
+    {"Digit6", 7}, {"Digit7", 8}, {"Digit8", 9}, {"Digit9", 10}, {"Digit0", 11},
+    {"Minus", 12}, {"Equal", 13}, {"Backspace", 14}, {"Tab", 15},
+    {"KeyQ", 16}, {"KeyW", 17}, {"KeyE", 18}, {"KeyR", 19}, {"KeyT", 20},
+    {"KeyY", 21}, {"KeyU", 22}, {"KeyI", 23}, {"KeyO", 24}, {"KeyP", 25},
+    {"BracketLeft", 26}, {"BracketRight", 27}, {"Enter", 28}, {"NumpadEnter", 28},
+    {"ControlLeft", 29}, {"ControlRight", 29},
+    {"KeyA", 30}, {"KeyS", 31}, {"KeyD", 32}, {"KeyF", 33}, {"KeyG", 34},
+    {"KeyH", 35}, {"KeyJ", 36}, {"KeyK", 37}, {"KeyL", 38},
+    {"Semicolon", 39}, {"Quote", 40}, {"Backquote", 41}, {"ShiftLeft", 42}, {"Backslash", 43},
+    {"KeyZ", 44}, {"KeyX", 45}, {"KeyC", 46}, {"KeyV", 47}, {"KeyB", 48},
+    {"KeyN", 49}, {"KeyM", 50},
+    {"Comma", 51}, {"Period", 52}, {"Slash", 53}, {"NumpadDivide", 53}, {"ShiftRight", 54},
+    {"NumpadMultiply", 55}, {"AltLeft", 56}, {"AltRight", 56}, {"Space", 57}, {"CapsLock", 58},
+    {"F1", 59}, {"F2", 60}, {"F3", 61}, {"F4", 62}, {"F5", 63},
+    {"F6", 64}, {"F7", 65}, {"F8", 66}, {"F9", 67}, {"F10", 68},
+    {"NumLock", 69}, {"ScrollLock", 70},
+    {"Home", 71}, {"Numpad7", 71}, {"ArrowUp", 72}, {"Numpad8", 72}, {"PageUp", 73}, {"Numpad9", 73},
+    {"NumpadSubtract", 74}, {"ArrowLeft", 75}, {"Numpad4", 75}, {"Numpad5", 76},
+    {"ArrowRight", 77}, {"Numpad6", 77}, {"NumpadAdd", 78},
+    {"End", 79}, {"Numpad1", 79}, {"ArrowDown", 80}, {"Numpad2", 80}, {"PageDown", 81}, {"Numpad3", 81},
+    {"Insert", 82}, {"Numpad0", 82}, {"Delete", 83}, {"NumpadDecimal", 83},
+    {"IntlBackslash", 86}, {"F11", 87}, {"F12", 88},
+};
+// clang-format on
+
+// The keys the game reads: their browser default (scrolling the page, leaving full screen)
+// would fight the game, so the page does not get them. Every other key keeps its meaning.
+bool game_key(int pc) {
+    switch (pc) {
+    case KEY_ESCAPE: case KEY_SPACE: case KEY_UP: case KEY_DOWN: case KEY_LEFT: case KEY_RIGHT: return true;
+    default: return false;
+    }
+}
+
+constexpr std::uint32_t rgba(Rgb c) {
+    // ImageData holds bytes R, G, B, A; WebAssembly is little-endian.
+    return 0xff000000u | static_cast<std::uint32_t>(c.b) << 16 | static_cast<std::uint32_t>(c.g) << 8 | c.r;
+}
+
+// clang-format off
+EM_JS(void, js_show, (const char* selector, const void* pixels, int width, int height), {
+    // One ImageData over the pixels in the module's memory, made again only when the memory
+    // has grown (which replaces its buffer).
+    let view = Module["kestrelView"];
+    if (!view || view.buffer !== HEAPU8.buffer) {
+        const canvas = document.querySelector(UTF8ToString(selector));
+        if (!canvas) return;
+        const bytes = new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4);
+        view = Module["kestrelView"] = {
+            buffer: HEAPU8.buffer,
+            context: canvas.getContext("2d", {alpha: false}),
+            image: new ImageData(bytes, width, height),
+        };
+    }
+    view.context.putImageData(view.image, 0, 0);
+});
+
+EM_JS(void, js_post, (const char* kind, const char* text, int length), {
+    const page = globalThis["kestrelPage"];
+    const k = UTF8ToString(kind);
+    const t = UTF8ToString(text, length);
+    if (page && page.receive) page.receive(k, t);
+    else console.log("kestrel " + k + ": " + t);
+});
+// clang-format on
+
+} // namespace
+
+// The page's keyboard and focus events, registered on the canvas.
+struct WebKeys {
+    static EM_BOOL key(int type, const EmscriptenKeyboardEvent* event, void* user) {
+        auto* self = static_cast<WebSystem*>(user);
+        const int pc = WebSystem::scan_code(event->code);
+        if (pc < 0) return EM_FALSE;
+        self->live_.set(static_cast<std::size_t>(pc), type == EMSCRIPTEN_EVENT_KEYDOWN);
+        return game_key(pc) ? EM_TRUE : EM_FALSE;
+    }
+    // Keys let go while the game had no focus never send their key-up here: forget them all.
+    static EM_BOOL blur(int, const EmscriptenFocusEvent*, void* user) {
+        static_cast<WebSystem*>(user)->live_.reset();
+        return EM_FALSE;
+    }
+};
+
+WebSystem::WebSystem(const char* canvas, Pace pace)
+    : pace_(pace), canvas_(canvas), screen_(static_cast<std::size_t>(SCREEN_W) * SCREEN_H, 0),
+      rgba_(screen_.size(), rgba({0, 0, 0})) {
+    lut_.fill(rgba({0, 0, 0}));
+    origin_ = browser_seconds();
+    emscripten_set_keydown_callback(canvas_.c_str(), this, EM_TRUE, &WebKeys::key);
+    emscripten_set_keyup_callback(canvas_.c_str(), this, EM_TRUE, &WebKeys::key);
+    emscripten_set_blur_callback(canvas_.c_str(), this, EM_TRUE, &WebKeys::blur);
+    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &WebKeys::blur);
+    shown_ = false; // a black canvas until the game shows its first frame
+}
+
+WebSystem::~WebSystem() {
+    if (running_) emscripten_cancel_main_loop();
+    emscripten_html5_remove_all_event_listeners();
+}
+
+int WebSystem::scan_code(const char* dom_code) {
+    for (const auto& k : KEY_CODES)
+        if (std::strcmp(k.dom, dom_code) == 0) return k.pc;
+    return -1;
+}
+
+void WebSystem::set_palette(int index, std::uint32_t entry) {
+    if (index < 0 || index > 255) return;
+    lut_[static_cast<std::size_t>(index)] = rgba(palette_rgb(entry));
+}
+
+// The page paints at most once per animation frame, so the screen is converted only then:
+// a screen shown over by the next frame of the same animation frame costs nothing more.
+void WebSystem::unlock_screen() { shown_ = false; }
+
+bool WebSystem::key_down(int scancode) {
+    return scancode >= 0 && scancode < KEY_COUNT && held_.test(static_cast<std::size_t>(scancode));
+}
+
+double WebSystem::browser_seconds() const { return emscripten_get_now() / 1000.0; }
+
+double WebSystem::timer() {
+    if (pace_ != Pace::Live) return replay_clock_.now();
+    // The clock stands at the last wait's end until the browser's clock passes it: a frame
+    // may start a little before that end, and the game must never see time run backwards.
+    return std::max(browser_seconds() - origin_, earliest_);
+}
+
+std::uint32_t WebSystem::seed_seconds() { return static_cast<std::uint32_t>(std::time(nullptr)); }
+
+double WebSystem::wait_frame(float start) {
+    if (pace_ != Pace::Live) return replay_clock_.wait_frame(start);
+    // The wait ends 1/60 s after `start` (past double rounding too), or now if that has gone
+    // by. It is not waited for here: the scheduler starts the next frame no earlier.
+    const double from = static_cast<double>(start);
+    double end = from + FRAME_SECONDS;
+    while (end - from < FRAME_SECONDS) end = std::nextafter(end, std::numeric_limits<double>::infinity());
+    earliest_ = std::max(end, timer());
+    return earliest_;
+}
+
+void WebSystem::print_line(const std::string& text) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    post("message", text);
+}
+
+void WebSystem::post(const char* kind, const std::string& text) {
+    js_post(kind, text.data(), static_cast<int>(text.size()));
+}
+
+void WebSystem::run(std::function<bool()> frame, std::function<void()> done) {
+    frame_ = std::move(frame);
+    done_ = std::move(done);
+    running_ = true;
+    // fps 0: the browser's animation frames (requestAnimationFrame) drive the loop.
+    emscripten_set_main_loop_arg(&WebSystem::tick, this, 0, 0);
+}
+
+void WebSystem::tick(void* self) { static_cast<WebSystem*>(self)->run_due_frames(); }
+
+void WebSystem::run_due_frames() {
+    const double begin = browser_seconds();
+    int count = 0;
+    while (running_) {
+        const double now = browser_seconds();
+        if (pace_ == Pace::Fast) {
+            if (count > 0 && now - begin >= FAST_TICK_SECONDS) break;
+        } else {
+            if (count >= CATCH_UP_FRAMES || (count > 0 && now - begin >= TICK_WORK_SECONDS)) break;
+            double due = 0.0;
+            if (pace_ == Pace::Live) {
+                due = origin_ + earliest_;
+            } else {
+                if (replay_start_ < 0.0) replay_start_ = now;
+                due = replay_start_ + static_cast<double>(replay_frames_) * FRAME_SECONDS;
+                // Far behind (a slow machine, a hidden tab): the replay goes on from now,
+                // slower; what it computes does not depend on when it runs.
+                if (now - due > CATCH_UP_FRAMES * FRAME_SECONDS) {
+                    replay_start_ = now;
+                    replay_frames_ = 0;
+                    due = now;
+                }
+            }
+            if (due - EARLY_SECONDS > now) break;
+        }
+        ++count;
+        ++frames_run_;
+        ++replay_frames_;
+        if (!frame_()) {
+            running_ = false;
+            emscripten_cancel_main_loop();
+        }
+    }
+    show();
+    if (count > 0) busy_seconds_ += browser_seconds() - begin;
+    if (!running_ && done_) {
+        auto done = std::move(done_);
+        done_ = nullptr;
+        done();
+    }
+}
+
+void WebSystem::show() {
+    if (shown_) return;
+    const std::uint8_t* src = screen_.data();
+    std::uint32_t* dst = rgba_.data();
+    for (std::size_t i = 0, n = screen_.size(); i < n; i += 4) {
+        dst[i] = lut_[src[i]];
+        dst[i + 1] = lut_[src[i + 1]];
+        dst[i + 2] = lut_[src[i + 2]];
+        dst[i + 3] = lut_[src[i + 3]];
+    }
+    js_show(canvas_.c_str(), rgba_.data(), SCREEN_W, SCREEN_H);
+    shown_ = true;
+}
+
+} // namespace platform
