@@ -34,6 +34,6 @@ cmake --preset default
 
 # The browser test's one npm package, as the lock file pins it (no browser is downloaded:
 # the test runs Debian's Chromium).
-if [[ ${1:-} == --test ]]; then
+if [[ ${1:-} == --test && ! tests/web/node_modules/.package-lock.json -nt tests/web/package-lock.json ]]; then
     (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 fi
