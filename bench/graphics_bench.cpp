@@ -12,6 +12,7 @@
 #include "platform/image.h"
 #include "src/SCREEN.h"
 #include "src/SPRITE.h"
+#include "support/page_fixture.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ struct GamePage {
     std::vector<std::uint8_t> sprite = make_sprite();
 
     GamePage() : bytes(PAGE_BYTES, 0) {
-        platform::write_image_header(bytes.data(), PAGE_W, PAGE_H);
+        fixture::format_page(bytes.data());
         std::uint8_t* p = bytes.data() + 4;
         std::mt19937 rng(2024);
         for (int y = 0; y < 200; ++y)

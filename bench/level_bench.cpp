@@ -13,33 +13,24 @@
 #include "src/LEVEL.h"
 #include "src/SCREEN.h"
 #include "src/main.h"
+#include "support/page_fixture.h"
 
 namespace {
 
-alignas(16) std::array<std::uint8_t, PAGE_BYTES> page{};
-
 void use_page() {
-    page.fill(0);
-    platform::write_image_header(page.data(), PAGE_W, PAGE_H);
-    SCREEN_BUFFER = page.data();
-    SCREEN_BUFFER_PTR = page.data() + 4;
+    static fixture::Page page;
+    page.clear();
+    page.install();
 }
 
 // A set of `count` w x h images with varied pixels, colour 0 among them (one in nine), as the
 // bitmap cut would lay them out.
 void fill_set(IMAGETYPE& set, int count, int w, int h) {
     set.INIT();
-    const std::size_t words = (static_cast<std::size_t>(w) * h + 1) / 2 + 2;
-    set.P_DATA.assign(words * count, 0);
-    set.P_DATAINDEX.clear();
-    for (int k = 0; k < count; ++k) {
-        auto* b = reinterpret_cast<std::uint8_t*>(set.P_DATA.data() + words * k);
-        platform::write_image_header(b, w, h);
-        for (int i = 0; i < w * h; ++i) b[4 + i] = static_cast<std::uint8_t>((i * 7 + k * 31) % 9 == 0 ? 0 : i * 13 + k);
-        set.P_DATAINDEX.push_back(static_cast<std::uint32_t>(words * k));
-    }
-    set.M_SIZE = static_cast<std::uint32_t>(set.P_DATA.size());
-    set.M_MAXINDEX = static_cast<std::uint32_t>(count - 1);
+    fixture::fill_store(set, count, w, h, [w](int k, int x, int y) {
+        const int i = y * w + x;
+        return static_cast<std::uint8_t>((i * 7 + k * 31) % 9 == 0 ? 0 : i * 13 + k);
+    });
 }
 
 // A loaded level of 400 base columns, all cells full, camera half-way.

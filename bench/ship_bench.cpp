@@ -12,16 +12,15 @@
 #include "platform/image.h"
 #include "src/SCREEN.h"
 #include "src/SHIP.h"
+#include "support/page_fixture.h"
 
 namespace {
 
 void add_image(IMAGETYPE& store, int w, int h, int seed) {
-    store.P_DATAINDEX.push_back(static_cast<std::uint32_t>(store.P_DATA.size()));
-    std::vector<std::uint8_t> bytes(platform::image_bytes(w, h) + 1, 0);
-    platform::write_image_header(bytes.data(), w, h);
-    for (int i = 0; i < w * h; ++i) bytes[4 + i] = ((i * 7 + seed) % 5 < 3) ? static_cast<std::uint8_t>(16 + (i + seed) % 200) : 0;
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-        store.P_DATA.push_back(static_cast<std::uint16_t>(bytes[i] | bytes[i + 1] << 8));
+    store.P_DATAINDEX.push_back(fixture::append_image(store, w, h, [&](int x, int y) {
+        const int i = y * w + x;
+        return ((i * 7 + seed) % 5 < 3) ? static_cast<std::uint8_t>(16 + (i + seed) % 200) : std::uint8_t{0};
+    }));
 }
 
 void make_ship_store(IMAGETYPE& store) {
@@ -44,10 +43,8 @@ void BM_ShipFrame(benchmark::State& state) {
     keys.set(platform::KEY_SPACE).set(platform::KEY_LEFT).set(platform::KEY_RIGHT);  // fire, stay put
     headless.hold_keys(keys);
 
-    alignas(16) static std::array<std::uint8_t, PAGE_BYTES> page{};
-    platform::write_image_header(page.data(), PAGE_W, PAGE_H);
-    SCREEN_BUFFER = page.data();
-    SCREEN_BUFFER_PTR = page.data() + 4;
+    static fixture::Page page;
+    page.install();
 
     SHIPTYPE ship;
     ship.INIT();
@@ -78,8 +75,6 @@ void BM_ShipFrame(benchmark::State& state) {
     benchmark::DoNotOptimize(page.data());
 
     ship.DESTROY();
-    SCREEN_BUFFER = nullptr;
-    SCREEN_BUFFER_PTR = nullptr;
     platform::set_system(nullptr);
 }
 BENCHMARK(BM_ShipFrame)->Unit(benchmark::kMicrosecond);

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <sstream>
+#include <utility>
 
 namespace platform {
 
@@ -50,16 +50,22 @@ std::size_t read_bytes(const std::string& path, std::uint64_t offset, void* dest
     return static_cast<std::size_t>(in.gcount());
 }
 
+std::optional<std::string> read_file(const std::string& path) {
+    const auto size = file_size(path);
+    if (!size) return std::nullopt;
+    if (*size > std::string().max_size()) return std::nullopt;
+    std::string text(static_cast<std::size_t>(*size), '\0');
+    text.resize(read_bytes(path, 0, text.data(), text.size()));
+    return text;
+}
+
 // ---- TextReader -----------------------------------------------------------------
 
 bool TextReader::open(const std::string& path) {
     close();
-    if (!file_size(path)) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream all;
-    all << in.rdbuf();
-    text_ = all.str();
+    std::optional<std::string> text = read_file(path);
+    if (!text) return false;
+    text_ = std::move(*text);
     return true;
 }
 
@@ -74,17 +80,23 @@ void TextReader::close() {
     line_ = 1;
 }
 
-// Runs of separators count as one, so "1,,2" holds two items. A quoted part runs to the
-// closing quote or, if there is none, to the end of its line; characters glued to it
-// before the next separator belong to the same item.
-bool TextReader::next_item(std::string& item) {
-    item.clear();
+// Runs of separators count as one, so "1,,2" holds two items. False at the end of the text.
+bool TextReader::skip_separators() {
     while (pos_ < text_.size() && is_separator(text_[pos_])) {
         if (text_[pos_] == '\n') ++line_;
         ++pos_;
     }
-    if (pos_ >= text_.size()) return false;
-    while (pos_ < text_.size() && !is_separator(text_[pos_])) {
+    return pos_ < text_.size();
+}
+
+// A quoted part runs to the closing quote or, if there is none, to the end of its line;
+// characters glued to it before the next separator belong to the same item. Without
+// `blanks_separate` only commas and line breaks end the item, and blanks at its end are cut.
+bool TextReader::next_item(std::string& item, bool blanks_separate) {
+    item.clear();
+    if (!skip_separators()) return false;
+    auto ends_item = [&](char c) { return blanks_separate ? is_separator(c) : (c == ',' || c == '\n' || c == '\r'); };
+    while (pos_ < text_.size() && !ends_item(text_[pos_])) {
         if (text_[pos_] == '"') {
             ++pos_;
             while (pos_ < text_.size() && text_[pos_] != '"' && text_[pos_] != '\n'
@@ -95,12 +107,13 @@ bool TextReader::next_item(std::string& item) {
             item += text_[pos_++];
         }
     }
+    if (!blanks_separate) item.erase(item.find_last_not_of(" \t") + 1);
     return true;
 }
 
 TextReader::Status TextReader::next_int(std::int32_t& value) {
     std::string item;
-    if (!next_item(item)) return Status::End;
+    if (!next_item(item, true)) return Status::End;
     const char* first = item.data();
     const char* last = item.data() + item.size();
     // from_chars takes a '-' but not a '+'; after a '+' only digits may follow.
@@ -117,7 +130,14 @@ TextReader::Status TextReader::next_int(std::int32_t& value) {
 
 TextReader::Status TextReader::next_name(std::string& value) {
     std::string item;
-    if (!next_item(item)) return Status::End;
+    if (!next_item(item, true)) return Status::End;
+    value = std::move(item);
+    return Status::Ok;
+}
+
+TextReader::Status TextReader::next_label(std::string& value) {
+    std::string item;
+    if (!next_item(item, false)) return Status::End;
     value = std::move(item);
     return Status::Ok;
 }

@@ -25,7 +25,10 @@ private:
 std::optional<std::uint64_t> file_size(const std::string& path);
 // Read up to `count` bytes at `offset` into `dest`; returns the number read (0 if missing).
 std::size_t read_bytes(const std::string& path, std::uint64_t offset, void* dest, std::size_t count);
+// The whole file, or nothing when it cannot be opened: every reader of a whole file uses this.
+std::optional<std::string> read_file(const std::string& path);
 
+// The one tokenizer of the game's text files (map files, strip descriptions, key scripts).
 // Reads items separated by commas, blanks (spaces, tabs) or line breaks; a run of separators
 // counts as one. A name may be written in double quotes (then it may hold blanks and commas).
 class TextReader {
@@ -41,10 +44,14 @@ public:
     Status next_int(std::int32_t& value);
     // Next item as a name (quotes removed).
     Status next_name(std::string& value);
+    // Next item as a label: it runs to the next comma or line break, so blanks inside it
+    // belong to it ("nose left" is one label); blanks at its end do not. Quotes as for names.
+    Status next_label(std::string& value);
     // Line of the item last read, from 1, for messages.
     int line() const { return line_; }
 private:
-    bool next_item(std::string& item);
+    bool skip_separators();
+    bool next_item(std::string& item, bool blanks_separate);
     std::string text_;
     std::size_t pos_ = 0;
     int line_ = 1;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <iostream>
 #include <limits>
+#include <optional>
 
 #include "platform/files.h"
 
@@ -85,30 +86,22 @@ int key_code(const std::string& word) {
     return code;
 }
 
+// A line's words, with the game's one tokenizer: blanks and commas separate them.
 std::vector<std::string> split_words(const std::string& line) {
     std::vector<std::string> words;
+    TextReader reader;
+    reader.open_text(line);
     std::string word;
-    for (char c : line) {
-        if (c == ' ' || c == '\t' || c == ',' || c == '\r') {
-            if (!word.empty()) words.push_back(std::move(word));
-            word.clear();
-        } else {
-            word += c;
-        }
-    }
-    if (!word.empty()) words.push_back(std::move(word));
+    while (reader.next_name(word) == TextReader::Status::Ok) words.push_back(word);
     return words;
 }
 
 } // namespace
 
 KeyScript KeyScript::load(const std::string& path) {
-    const auto size = file_size(path);
-    if (!size) throw DataError(path, "cannot be opened");
-    std::string text;
-    text.resize(static_cast<std::size_t>(*size));
-    text.resize(read_bytes(path, 0, text.data(), text.size()));
-    return parse(text, path);
+    const std::optional<std::string> text = read_file(path);
+    if (!text) throw DataError(path, "cannot be opened");
+    return parse(*text, path);
 }
 
 KeyScript KeyScript::parse(const std::string& text, const std::string& name) {
@@ -120,13 +113,21 @@ KeyScript KeyScript::parse(const std::string& text, const std::string& name) {
         std::string line = text.substr(pos, eol - pos);
         pos = eol + 1;
         ++line_no;
-        if (const auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-        const std::vector<std::string> words = split_words(line);
-        if (words.empty()) continue;
-
         auto fail = [&](const std::string& what) {
             throw DataError(name, "line " + std::to_string(line_no) + ": " + what);
         };
+        if (const auto hash = line.find('#'); hash != std::string::npos) {
+            // A comment line before the first step that begins with "seed" or "frames" is the
+            // script's header: "# seed 2027 frames 700" makes it a replay that needs no options.
+            const std::vector<std::string> note = split_words(line.substr(hash + 1));
+            if (script.steps_.empty() && line.find_first_not_of(" \t") == hash && !note.empty() &&
+                (note[0] == "seed" || note[0] == "frames"))
+                script.read_header(note, fail);
+            line.erase(hash);
+        }
+        const std::vector<std::string> words = split_words(line);
+        if (words.empty()) continue;
+
         long frame = 0;
         const std::string& f = words[0];
         const auto [end, ec] = std::from_chars(f.data(), f.data() + f.size(), frame);
@@ -151,6 +152,29 @@ KeyScript KeyScript::parse(const std::string& text, const std::string& name) {
         script.steps_.push_back(step);
     }
     return script;
+}
+
+template <class Fail>
+void KeyScript::read_header(const std::vector<std::string>& words, Fail& fail) {
+    if (words.size() % 2 != 0) fail("the header wants \"seed N\" and \"frames N\" in pairs");
+    for (std::size_t i = 0; i < words.size(); i += 2) {
+        const std::string& key = words[i];
+        const std::string& value = words[i + 1];
+        std::uint64_t n = 0;
+        const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+        const bool whole = ec == std::errc() && end == value.data() + value.size();
+        if (key == "seed") {
+            if (!whole || n > std::numeric_limits<std::uint32_t>::max())
+                fail("the seed \"" + value + "\" is not a whole number from 0 to 4294967295");
+            seed_ = static_cast<std::uint32_t>(n);
+        } else if (key == "frames") {
+            if (!whole || n < 1 || n > static_cast<std::uint64_t>(std::numeric_limits<long>::max()))
+                fail("the frame count \"" + value + "\" is not a whole number above 0");
+            frames_ = static_cast<long>(n);
+        } else {
+            fail("the header knows \"seed\" and \"frames\", not \"" + key + "\"");
+        }
+    }
 }
 
 std::bitset<KEY_COUNT> KeyScript::keys_at(long frame) const {

@@ -6,6 +6,7 @@
 #include <bitset>
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,17 +75,26 @@ private:
 // names escape, space, up, down, left, right in any case, or a scan code number 0..127);
 // from that frame on those keys are held, until the next line. "#" starts a comment; blank
 // lines are skipped. Frames start at 1 and must rise from line to line.
+// A comment before the first step that begins with "seed" or "frames" is the script's header,
+// "# seed 2027 frames 700": the seed and the frame count of the replay the script describes.
 class KeyScript {
 public:
     struct Step { long frame; std::bitset<KEY_COUNT> keys; };
-    // Throws DataError naming the file and line for a malformed script.
+    // Throws DataError naming the file and line for a malformed script or header.
     static KeyScript load(const std::string& path);
     static KeyScript parse(const std::string& text, const std::string& name);
     // Keys held during `frame` (frames count from 1).
     std::bitset<KEY_COUNT> keys_at(long frame) const;
     const std::vector<Step>& steps() const { return steps_; }
+    // What the header gives, if it gives it.
+    std::optional<std::uint32_t> seed() const { return seed_; }
+    std::optional<long> frames() const { return frames_; }
 private:
+    template <class Fail>
+    void read_header(const std::vector<std::string>& words, Fail& fail);
     std::vector<Step> steps_;
+    std::optional<std::uint32_t> seed_;
+    std::optional<long> frames_;
 };
 
 } // namespace platform

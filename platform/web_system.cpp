@@ -1,8 +1,8 @@
 // platform/web_system.cpp -- the machine in a web page, on Emscripten: the 8-bit screen turned
 // into RGBA through the palette and put on the canvas once per animation frame, DOM key codes
 // turned into PC scan codes, and a scheduler that runs game frames from the browser's
-// animation-frame callback. The only file of the project that includes Emscripten's headers;
-// it knows nothing of the game.
+// animation-frame callback; what it does to the page is in platform/web_system.js. The only
+// file of the project that includes Emscripten's headers; it knows nothing of the game.
 #include "platform/web_system.h"
 
 #include <emscripten/emscripten.h>
@@ -75,34 +75,14 @@ constexpr std::uint32_t rgba(Rgb c) {
     return 0xff000000u | static_cast<std::uint32_t>(c.b) << 16 | static_cast<std::uint32_t>(c.g) << 8 | c.r;
 }
 
-// clang-format off
-EM_JS(void, js_show, (const char* selector, const void* pixels, int width, int height), {
-    // One ImageData over the pixels in the module's memory, made again only when the memory
-    // has grown (which replaces its buffer).
-    let view = Module["kestrelView"];
-    if (!view || view.buffer !== HEAPU8.buffer) {
-        const canvas = document.querySelector(UTF8ToString(selector));
-        if (!canvas) return;
-        const bytes = new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4);
-        view = Module["kestrelView"] = {
-            buffer: HEAPU8.buffer,
-            context: canvas.getContext("2d", {alpha: false}),
-            image: new ImageData(bytes, width, height),
-        };
-    }
-    view.context.putImageData(view.image, 0, 0);
-});
-
-EM_JS(void, js_post, (const char* kind, const char* text, int length), {
-    const page = globalThis["kestrelPage"];
-    const k = UTF8ToString(kind);
-    const t = UTF8ToString(text, length);
-    if (page && page.receive) page.receive(k, t);
-    else console.log("kestrel " + k + ": " + t);
-});
-// clang-format on
 
 } // namespace
+
+// The page's side, in platform/web_system.js.
+extern "C" {
+void kestrel_show(const char* selector, const void* pixels, int width, int height);
+void kestrel_post(const char* kind, const char* text, int length);
+}
 
 // The page's keyboard and focus events, registered on the canvas.
 struct WebKeys {
@@ -184,7 +164,7 @@ void WebSystem::print_line(const std::string& text) {
 }
 
 void WebSystem::post(const char* kind, const std::string& text) {
-    js_post(kind, text.data(), static_cast<int>(text.size()));
+    kestrel_post(kind, text.data(), static_cast<int>(text.size()));
 }
 
 void WebSystem::run(std::function<bool()> frame, std::function<void()> done) {
@@ -249,7 +229,7 @@ void WebSystem::show() {
         dst[i + 2] = lut_[src[i + 2]];
         dst[i + 3] = lut_[src[i + 3]];
     }
-    js_show(canvas_.c_str(), rgba_.data(), SCREEN_W, SCREEN_H);
+    kestrel_show(canvas_.c_str(), rgba_.data(), SCREEN_W, SCREEN_H);
     shown_ = true;
 }
 

@@ -79,15 +79,6 @@ void INIT_PALETTE_DATA(const std::string& FILENAME) {
 
 // ---- the record's operations ------------------------------------------------------------
 
-void IMAGETYPE::INIT() { IMAGE_INIT(*this); }
-void IMAGETYPE::LOAD() { IMAGE_LOAD(*this); }
-void IMAGETYPE::LOAD_BMP(std::int32_t WID, std::int32_t HEI) { IMAGE_LOAD_BMP(*this, WID, HEI); }
-void IMAGETYPE::LOAD_BMP_SET(std::int32_t TILE_WID, std::int32_t TILE_HEI) {
-    IMAGE_LOAD_BMP_SET(*this, TILE_WID, TILE_HEI);
-}
-void IMAGETYPE::LOAD_BMP_SETL() { IMAGE_LOAD_BMP_SETL(*this); }
-void IMAGETYPE::DESTROY() { IMAGE_DESTROY(*this); }
-
 const std::uint8_t* IMAGETYPE::IMAGE(std::uint32_t n) const {
     if (n >= P_DATAINDEX.size()) return nullptr;
     return reinterpret_cast<const std::uint8_t*>(P_DATA.data() + P_DATAINDEX[n]);
@@ -96,11 +87,11 @@ const std::uint8_t* IMAGETYPE::IMAGE(std::uint32_t n) const {
 // ---- image files --------------------------------------------------------------------------
 
 // The operations are the methods; the store holds no data of its own to set up.
-void IMAGE_INIT(IMAGETYPE&) {}
+void IMAGETYPE::INIT() {}
 
-void IMAGE_LOAD(IMAGETYPE& IMAGE) {
-    const std::string& file = IMAGE.M_FILENAME;
-    IMAGE.P_DATAINDEX.clear();  // a failed load leaves no index into a changed block
+void IMAGETYPE::LOAD() {
+    const std::string& file = M_FILENAME;
+    P_DATAINDEX.clear();  // a failed load leaves no index into a changed block
     const std::optional<std::uint64_t> size = platform::file_size(file);
     if (!size) throw DataError(file, "cannot be opened");
     if (*size < PUT_HEADER_BYTES)
@@ -116,44 +107,44 @@ void IMAGE_LOAD(IMAGETYPE& IMAGE) {
                                   std::to_string(data_bytes) + " do");
 
     // The length field is 16 bits wide, so this block is at most 32767 words.
-    IMAGE.M_SIZE = static_cast<std::uint32_t>(data_bytes / 2);
-    IMAGE.P_DATA.assign(IMAGE.M_SIZE, 0);
-    const std::size_t want = static_cast<std::size_t>(IMAGE.M_SIZE) * 2;
-    if (platform::read_bytes(file, PUT_HEADER_BYTES, IMAGE.P_DATA.data(), want) != want)
+    M_SIZE = static_cast<std::uint32_t>(data_bytes / 2);
+    P_DATA.assign(M_SIZE, 0);
+    const std::size_t want = static_cast<std::size_t>(M_SIZE) * 2;
+    if (platform::read_bytes(file, PUT_HEADER_BYTES, P_DATA.data(), want) != want)
         throw DataError(file, "cannot be read");
-    IMAGE_INDEX(IMAGE);
+    INDEX();
 }
 
-void IMAGE_INDEX(IMAGETYPE& IMAGE) {
+void IMAGETYPE::INDEX() {
     std::array<std::uint32_t, MAX_IMAGES> scratch;
     std::uint32_t count = 0;
     // Never walk past the block actually held, whatever M_SIZE says.
-    const std::uint64_t size = std::min<std::uint64_t>(IMAGE.M_SIZE, IMAGE.P_DATA.size());
+    const std::uint64_t size = std::min<std::uint64_t>(M_SIZE, P_DATA.size());
     std::uint64_t offset = 0;
     while (offset + 2 <= size) {
-        const std::uint64_t w = IMAGE.P_DATA[offset] / 8;
-        const std::uint64_t h = IMAGE.P_DATA[offset + 1];
+        const std::uint64_t w = P_DATA[offset] / 8;
+        const std::uint64_t h = P_DATA[offset + 1];
         const std::uint64_t words = (w * h + 5) / 2;  // header and pixels, rounded up to a word
         if (offset + words > size) break;             // an incomplete image ends the walk
         if (count == MAX_IMAGES)
-            throw DataError(IMAGE.M_FILENAME, "holds more than " + std::to_string(MAX_IMAGES) + " images");
+            throw DataError(M_FILENAME, "holds more than " + std::to_string(MAX_IMAGES) + " images");
         scratch[count++] = static_cast<std::uint32_t>(offset);
         offset += words;
     }
-    IMAGE.P_DATAINDEX.assign(scratch.begin(), scratch.begin() + count);
-    IMAGE.M_MAXINDEX = count - 1;  // all bits set when the store holds none
+    P_DATAINDEX.assign(scratch.begin(), scratch.begin() + count);
+    M_MAXINDEX = count - 1;  // all bits set when the store holds none
 }
 
-void IMAGE_DESTROY(IMAGETYPE& IMAGE) {
-    std::vector<std::uint16_t>().swap(IMAGE.P_DATA);
-    std::vector<std::uint32_t>().swap(IMAGE.P_DATAINDEX);
+void IMAGETYPE::DESTROY() {
+    std::vector<std::uint16_t>().swap(P_DATA);
+    std::vector<std::uint32_t>().swap(P_DATAINDEX);
 }
 
 // ---- bitmaps ------------------------------------------------------------------------------
 
-void IMAGE_LOAD_BMP(IMAGETYPE& IMAGE, std::int32_t WID, std::int32_t HEI) {
-    const std::string& file = IMAGE.M_FILENAME;
-    IMAGE.P_DATAINDEX.clear();
+void IMAGETYPE::LOAD_BMP(std::int32_t WID, std::int32_t HEI) {
+    const std::string& file = M_FILENAME;
+    P_DATAINDEX.clear();
     const platform::BmpInfo info = platform::bmp_probe(file);
     if (info.width != WID || info.height != HEI)
         throw DataError(file, "is " + size_text(info.width, info.height) + " pixels, expected " + size_text(WID, HEI));
@@ -163,25 +154,25 @@ void IMAGE_LOAD_BMP(IMAGETYPE& IMAGE, std::int32_t WID, std::int32_t HEI) {
     if (!bitmap) no_memory("error allocating memory to hold BMP in image_load_BMP");
     platform::load_bmp(file, bitmap.get());
 
-    IMAGE.M_SIZE = words;
-    IMAGE.P_DATA.assign(words, 0);
-    std::memcpy(IMAGE.P_DATA.data(), bitmap.get(), platform::image_bytes(WID, HEI));
-    IMAGE_INDEX(IMAGE);
+    M_SIZE = words;
+    P_DATA.assign(words, 0);
+    std::memcpy(P_DATA.data(), bitmap.get(), platform::image_bytes(WID, HEI));
+    INDEX();
 }
 
-void IMAGE_LOAD_BMP_SET(IMAGETYPE& IMAGE, std::int32_t TILE_WID, std::int32_t TILE_HEI) {
+void IMAGETYPE::LOAD_BMP_SET(std::int32_t TILE_WID, std::int32_t TILE_HEI) {
     // The probe also handles bitmaps stored top-down, whose height field is negative.
-    const platform::BmpInfo info = platform::bmp_probe(IMAGE.M_FILENAME);
-    IMAGE_LOAD_BMP(IMAGE, info.width, info.height);
-    IMAGE_INDEX_BMP(IMAGE, TILE_WID, TILE_HEI, info.width, info.height);
+    const platform::BmpInfo info = platform::bmp_probe(M_FILENAME);
+    LOAD_BMP(info.width, info.height);
+    INDEX_BMP(TILE_WID, TILE_HEI, info.width, info.height);
 }
 
-void IMAGE_INDEX_BMP(IMAGETYPE& IMAGE, std::int32_t TILE_WID, std::int32_t TILE_HEI, std::int32_t BMP_WID,
-                     std::int32_t BMP_HEI) {
-    const std::string& file = IMAGE.M_FILENAME;
+void IMAGETYPE::INDEX_BMP(std::int32_t TILE_WID, std::int32_t TILE_HEI, std::int32_t BMP_WID,
+                          std::int32_t BMP_HEI) {
+    const std::string& file = M_FILENAME;
     if (TILE_WID <= 0 || TILE_HEI <= 0)
         throw DataError(file, "cannot be cut into tiles of " + size_text(TILE_WID, TILE_HEI) + " pixels");
-    const std::uint8_t* whole = IMAGE.IMAGE(0);
+    const std::uint8_t* whole = IMAGE(0);
     if (!whole || platform::image_width(whole) != BMP_WID || platform::image_height(whole) != BMP_HEI)
         throw DataError(file, "the tile cut needs the whole " + size_text(BMP_WID, BMP_HEI) + " bitmap loaded first");
 
@@ -196,82 +187,29 @@ void IMAGE_INDEX_BMP(IMAGETYPE& IMAGE, std::int32_t TILE_WID, std::int32_t TILE_
     if (!buffer) no_memory("error allocating memory to hold BMP in image_index_BMP");
     platform::put_image(buffer.get(), 0, 0, whole, platform::Put::Opaque);
 
-    IMAGE.M_SIZE = total;
-    IMAGE.P_DATAINDEX.clear();
-    IMAGE.P_DATA.assign(total, 0);  // `whole` is gone from here on
+    M_SIZE = total;
+    P_DATAINDEX.clear();
+    P_DATA.assign(total, 0);  // `whole` is gone from here on
     std::vector<std::uint32_t> index(numtiles);
     std::uint64_t i = 0;
     for (std::int32_t y = 0; y < rows; ++y) {
         for (std::int32_t x = 0; x < cols; ++x) {
             const int x1 = x * TILE_WID, y1 = y * TILE_HEI;
             platform::capture_image(buffer.get(), x1, y1, x1 + TILE_WID - 1, y1 + TILE_HEI - 1,
-                                    word_address(IMAGE.P_DATA, i * size));
+                                    word_address(P_DATA, i * size));
             index[i] = static_cast<std::uint32_t>(i * size);
             ++i;
         }
     }
-    IMAGE.P_DATAINDEX = std::move(index);
-    IMAGE.M_MAXINDEX = static_cast<std::uint32_t>(numtiles) - 1;
+    P_DATAINDEX = std::move(index);
+    M_MAXINDEX = static_cast<std::uint32_t>(numtiles) - 1;
 }
 
 namespace {
 
-// The description file's items: numbers are separated by commas, blanks or line breaks, but
-// a name runs to the next comma or line break ("nose left" is one name) unless it is written
-// in double quotes, which may hold commas too.
-class Description {
-public:
-    using Status = platform::TextReader::Status;
-    bool open(const std::string& file) {
-        const std::optional<std::uint64_t> size = platform::file_size(file);
-        if (!size) return false;
-        text_.resize(static_cast<std::size_t>(*size));
-        text_.resize(platform::read_bytes(file, 0, text_.data(), text_.size()));
-        return true;
-    }
-    // The number rules are the text reader's, applied to the one item.
-    Status next_int(std::int32_t& value) {
-        if (!skip_separators()) return Status::End;
-        const std::size_t from = pos_;
-        while (pos_ < text_.size() && !is_separator(text_[pos_])) ++pos_;
-        platform::TextReader item;
-        item.open_text(text_.substr(from, pos_ - from));
-        return item.next_int(value);
-    }
-    Status next_name(std::string& value) {
-        if (!skip_separators()) return Status::End;
-        value.clear();
-        while (pos_ < text_.size() && text_[pos_] != ',' && !is_line_end(text_[pos_])) {
-            if (text_[pos_] == '"') {  // a quoted part runs to its closing quote or line end
-                ++pos_;
-                while (pos_ < text_.size() && text_[pos_] != '"' && !is_line_end(text_[pos_])) value += text_[pos_++];
-                if (pos_ < text_.size() && text_[pos_] == '"') ++pos_;
-            } else {
-                value += text_[pos_++];
-            }
-        }
-        value.erase(value.find_last_not_of(" \t") + 1);
-        return Status::Ok;
-    }
-    int line() const { return line_; }
-
-private:
-    static bool is_line_end(char c) { return c == '\n' || c == '\r'; }
-    static bool is_separator(char c) { return c == ',' || c == ' ' || c == '\t' || is_line_end(c); }
-    // Runs of separators count as one. False at the end of the text.
-    bool skip_separators() {
-        while (pos_ < text_.size() && is_separator(text_[pos_])) {
-            if (text_[pos_] == '\n') ++line_;
-            ++pos_;
-        }
-        return pos_ < text_.size();
-    }
-    std::string text_;
-    std::size_t pos_ = 0;
-    int line_ = 1;
-};
-
-std::int32_t read_int(Description& reader, const std::string& file, const std::string& what) {
+// The description file's items are read with the text reader: a record's name is a label, so
+// it runs to the next comma or line break ("nose left" is one name) unless it is quoted.
+std::int32_t read_int(platform::TextReader& reader, const std::string& file, const std::string& what) {
     std::int32_t value = 0;
     switch (reader.next_int(value)) {
     case platform::TextReader::Status::Ok: return value;
@@ -287,16 +225,16 @@ struct StripRecord {
 
 } // namespace
 
-void IMAGE_LOAD_BMP_SETL(IMAGETYPE& IMAGE) {
-    const std::string& file = IMAGE.M_FILENAME;
-    IMAGE.P_DATAINDEX.clear();
+void IMAGETYPE::LOAD_BMP_SETL() {
+    const std::string& file = M_FILENAME;
+    P_DATAINDEX.clear();
     const platform::BmpInfo info = platform::bmp_probe(file);
     WorkingImage buffer(platform::create_image(info.width, info.height));
     if (!buffer) no_memory("error allocating memory to hold BMP in image_load_BMP_setl");
     platform::load_bmp(file, buffer.get());
 
     const std::string desc = description_name(file);
-    Description reader;
+    platform::TextReader reader;
     if (!reader.open(desc)) throw DataError(desc, "cannot be opened");
     const std::int32_t max_element = read_int(reader, desc, "the block size");
     const std::int32_t max_index = read_int(reader, desc, "the number of the last image");
@@ -309,7 +247,7 @@ void IMAGE_LOAD_BMP_SETL(IMAGETYPE& IMAGE) {
     for (std::int64_t i = 0; i <= max_index; ++i) {
         const std::string rec = "record " + std::to_string(i);
         std::string name;
-        if (reader.next_name(name) != Description::Status::Ok)
+        if (reader.next_label(name) != platform::TextReader::Status::Ok)
             throw DataError(desc, "ends before " + rec + " of " + std::to_string(max_index + 1));
         read_int(reader, desc, rec + "'s number");
         StripRecord r{};
@@ -334,14 +272,14 @@ void IMAGE_LOAD_BMP_SETL(IMAGETYPE& IMAGE) {
     }
 
     // The block is max_element bytes, rounded up to whole words; M_SIZE is left as it was.
-    IMAGE.P_DATA.assign((static_cast<std::size_t>(max_element) + 1) / 2, 0);
+    P_DATA.assign((static_cast<std::size_t>(max_element) + 1) / 2, 0);
     std::vector<std::uint32_t> index(records.size(), 0);
     for (std::size_t i = 0; i < records.size(); ++i) {
         const StripRecord& r = records[i];
         platform::capture_image(buffer.get(), r.start, 0, r.start + r.wid - 1, r.hei - 1,
-                                word_address(IMAGE.P_DATA, static_cast<std::uint64_t>(r.offset)));
+                                word_address(P_DATA, static_cast<std::uint64_t>(r.offset)));
         index[i] = static_cast<std::uint32_t>(r.offset);
     }
-    IMAGE.P_DATAINDEX = std::move(index);
-    IMAGE.M_MAXINDEX = static_cast<std::uint32_t>(max_index);
+    P_DATAINDEX = std::move(index);
+    M_MAXINDEX = static_cast<std::uint32_t>(max_index);
 }

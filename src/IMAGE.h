@@ -45,15 +45,10 @@ public:
     std::uint32_t COUNT() const { return static_cast<std::uint32_t>(P_DATAINDEX.size()); }
     // Address of image n's buffer (its header), or nullptr when the store has no image n.
     const std::uint8_t* IMAGE(std::uint32_t n) const;
-};
 
-// The routines the store's operations are bound to, by their own names.
-void IMAGE_INIT(IMAGETYPE& IMAGE);
-void IMAGE_LOAD(IMAGETYPE& IMAGE);
-void IMAGE_INDEX(IMAGETYPE& IMAGE);
-void IMAGE_LOAD_BMP(IMAGETYPE& IMAGE, std::int32_t WID, std::int32_t HEI);
-void IMAGE_LOAD_BMP_SET(IMAGETYPE& IMAGE, std::int32_t TILE_WID, std::int32_t TILE_HEI);
-void IMAGE_INDEX_BMP(IMAGETYPE& IMAGE, std::int32_t TILE_WID, std::int32_t TILE_HEI,
-                     std::int32_t BMP_WID, std::int32_t BMP_HEI);
-void IMAGE_LOAD_BMP_SETL(IMAGETYPE& IMAGE);
-void IMAGE_DESTROY(IMAGETYPE& IMAGE);
+private:
+    // Builds P_DATAINDEX and M_MAXINDEX from P_DATA and M_SIZE (after LOAD and LOAD_BMP).
+    void INDEX();
+    // Cuts the BMP_WID x BMP_HEI bitmap LOAD_BMP has just loaded into tiles (for LOAD_BMP_SET).
+    void INDEX_BMP(std::int32_t TILE_WID, std::int32_t TILE_HEI, std::int32_t BMP_WID, std::int32_t BMP_HEI);
+};

@@ -74,29 +74,20 @@ public:
     void UPDATE();
     // Frees the maps and the image stores' blocks.
     void DESTROY();
+
+    // The level's whole start-up, as the game runs it: INIT; the three map files' headers
+    // (widths into M_*_MAX_X, heights into M_*_MAX_Y); LOAD with the four bitmaps named here;
+    // then the map cells (10 rows of M_*_MAX_X values after each header) into P_BAS_MAP,
+    // P_PAR_MAP and P_FOR_MAP, values missing at a file's end reading as 0. The map files are
+    // opened by their bare names. Throws platform::DataError for a missing map file, a value
+    // that is not a whole number, a height other than 10 rows, a width the level cannot show,
+    // a tile number at or beyond the count of its layer's tile set, and for bad bitmaps.
+    void START(std::string bas_file, std::string par_file, std::string for_file, std::string md7_file);
 };
 
-// The routines the operations are bound to, by their own names.
-void LEVEL_INIT(LEVELTYPE& LEVEL);
-void LEVEL_LOAD(LEVELTYPE& LEVEL);
-void LEVEL_DRAW(LEVELTYPE& LEVEL);
-void LEVEL_UPDATE(LEVELTYPE& LEVEL);
-void LEVEL_DESTROY(LEVELTYPE& LEVEL);
-
-// Start-up, before LOAD: reads the three map files' headers and stores the widths in
-// M_BAS_MAX_X, M_PAR_MAX_X, M_FOR_MAX_X and the heights in the M_*_MAX_Y fields. Throws
-// platform::DataError for a missing file, a header value that is not a whole number, or a
-// height other than 10 rows.
-void LEVEL_READ_MAP_HEADERS(LEVELTYPE& LEVEL);
-// Start-up, after LOAD: reads the three map files' cells (10 rows of M_*_MAX_X values after
-// the header) into P_BAS_MAP, P_PAR_MAP, P_FOR_MAP. Values missing at a file's end read as 0.
-// Throws platform::DataError for a missing file, a value that is not a whole number, or a tile
-// number at or beyond the count of its layer's tile set.
-void LEVEL_READ_MAP_CELLS(LEVELTYPE& LEVEL);
-
 // The widths of the parallax map that the camera's whole run needs for a base map of
-// BAS_MAX_X columns (the parallax view ends 17 columns right of its furthest left column).
-std::int32_t LEVEL_PARALLAX_MIN_WIDTH(std::int32_t BAS_MAX_X);
+// bas_max_x columns (the parallax view ends 17 columns right of its furthest left column).
+std::int32_t LEVEL_PARALLAX_MIN_WIDTH(std::int32_t bas_max_x);
 
 // Draws the floor (page rows 128 to 207) and its mirror image, the ceiling (rows 79 down to
 // 0), in perspective from a 256x256 texture that repeats in both directions; rows 80 to 127

@@ -6,10 +6,9 @@
 #include "platform/image.h"
 #include "platform/system.h"
 #include "src/SCREEN.h"
+#include "src/numbers.h"
 
 namespace {
-
-constexpr double PI = 3.141593;  // the game's pi, in every table and conversion
 
 // The box the ship must stay in under key control (its top-left corner).
 constexpr double BOX_RIGHT = 292.0;
@@ -21,43 +20,38 @@ constexpr std::int32_t FULL_ENERGY = 128;
 constexpr std::int32_t INVULNERABLE_FRAMES = 180;
 constexpr std::int32_t DRAW_BLINKING = 4;
 
-// Float32 fields are worked in double and stored back as float.
-inline float F(double v) { return static_cast<float>(v); }
-// Nearest, halves to even (the default rounding mode).
-inline std::int32_t ROUND(double v) { return static_cast<std::int32_t>(std::nearbyint(v)); }
-
 // Image n of a store at a float position, colour 0 transparent. A store without that image,
 // or a page not set up yet, draws nothing.
-void PUT(const IMAGETYPE& STORE, std::int32_t n, double X, double Y) {
+void put(const IMAGETYPE& store, std::int32_t n, double x, double y) {
     if (n < 0 || SCREEN_BUFFER == nullptr) return;
-    const std::uint8_t* image = STORE.IMAGE(static_cast<std::uint32_t>(n));
+    const std::uint8_t* image = store.IMAGE(static_cast<std::uint32_t>(n));
     if (image == nullptr) return;
-    platform::put_image(SCREEN_BUFFER, F(X), F(Y), image, platform::Put::Transparent);
+    platform::put_image(SCREEN_BUFFER, num::f32(x), num::f32(y), image, platform::Put::Transparent);
 }
 
-bool KEY(int scancode) { return platform::sys().key_down(scancode); }
+bool key_held(int scancode) { return platform::sys().key_down(scancode); }
 
-// The first slot of [FIRST, FIRST + SHIP_SHOT_GROUP) that is not flying, or -1.
-int FREE_SHOT(const std::vector<SHOTTYPE>& SHOTS, int FIRST) {
-    const int LAST = FIRST + SHIP_SHOT_GROUP;
-    if (static_cast<int>(SHOTS.size()) < LAST) return -1;
-    for (int i = FIRST; i < LAST; ++i)
-        if (SHOTS[static_cast<std::size_t>(i)].M_ACTIVE != -1) return i;
+// The first slot of [first, first + SHIP_SHOT_GROUP) that is not flying, or -1.
+int free_shot(const std::vector<SHOTTYPE>& shots, int first) {
+    const int last = first + SHIP_SHOT_GROUP;
+    if (static_cast<int>(shots.size()) < last) return -1;
+    for (int i = first; i < last; ++i)
+        if (shots[static_cast<std::size_t>(i)].M_ACTIVE != -1) return i;
     return -1;
 }
 
 // The fields every placed shot gets; the others keep what the slot held before.
-void PLACE_SHOT(SHOTTYPE& SHOT, double X, double Y, std::int32_t SPEED, std::int32_t IMAGE,
-                std::int32_t ENERGY) {
-    SHOT.M_ACTIVE = -1;
-    SHOT.M_X = F(X);
-    SHOT.M_Y = F(Y);
-    SHOT.M_XV = static_cast<float>(SPEED);
-    SHOT.M_YV = 0.0f;
-    SHOT.M_START_FRAME = IMAGE;
-    SHOT.M_FRAME = 0;
-    SHOT.M_ENERGY = ENERGY;
-    SHOT.M_DEATH_ID = 1;
+void place_shot(SHOTTYPE& shot, double x, double y, std::int32_t speed, std::int32_t image_n,
+                std::int32_t energy) {
+    shot.M_ACTIVE = -1;
+    shot.M_X = num::f32(x);
+    shot.M_Y = num::f32(y);
+    shot.M_XV = static_cast<float>(speed);
+    shot.M_YV = 0.0f;
+    shot.M_START_FRAME = image_n;
+    shot.M_FRAME = 0;
+    shot.M_ENERGY = energy;
+    shot.M_DEATH_ID = 1;
 }
 
 } // namespace
@@ -65,8 +59,8 @@ void PLACE_SHOT(SHOTTYPE& SHOT, double X, double Y, std::int32_t SPEED, std::int
 // Beside the ship rather than in it: one set for the whole program, which neither the ship's
 // return nor its INIT resets (see SHIP.h).
 SHIP_PERSISTENT& SHIP_STATE() {
-    static SHIP_PERSISTENT STATE;
-    return STATE;
+    static SHIP_PERSISTENT state;
+    return state;
 }
 
 void SHIPTYPE::INIT() {
@@ -93,22 +87,16 @@ void SHIPTYPE::INIT() {
     M_CONTROL_MODE = 1;
     M_COUNTER = INVULNERABLE_FRAMES;
 
-    PM_SIN.assign(SHIP_TABLE_DEGREES, 0.0f);
-    PM_COS.assign(SHIP_TABLE_DEGREES, 0.0f);
-    for (int i = 0; i < SHIP_TABLE_DEGREES; ++i) {
-        const double a = i * PI / 180.0;
-        PM_SIN[static_cast<std::size_t>(i)] = F(std::sin(a));
-        PM_COS[static_cast<std::size_t>(i)] = F(std::cos(a));
-    }
+    num::fill_degree_tables(PM_SIN, PM_COS);
 
     PS_OPTIONS.assign(SHIP_OPTION_COUNT, OPTIONTYPE{});
     for (int i = 0; i < SHIP_OPTION_COUNT; ++i) {
-        OPTIONTYPE& O = PS_OPTIONS[static_cast<std::size_t>(i)];
-        O.M_ANGLE = i * 180;
-        O.M_START_FRAME = 10;
-        O.M_MAX_FRAME = 4;
-        O.M_FRAME = 0;
-        O.M_SHOT_SPEED = 11;
+        OPTIONTYPE& option = PS_OPTIONS[static_cast<std::size_t>(i)];
+        option.M_ANGLE = i * 180;
+        option.M_START_FRAME = 10;
+        option.M_MAX_FRAME = 4;
+        option.M_FRAME = 0;
+        option.M_SHOT_SPEED = 11;
     }
     PS_SHOTS.assign(SHIP_SHOT_COUNT, SHOTTYPE{});
     PS_HOMING.assign(SHIP_HOMING_COUNT, HOMINGTYPE{});
@@ -122,58 +110,58 @@ void SHIPTYPE::LOAD_IMAGE() {
 }
 
 void SHIPTYPE::DRAW() {
-    SHIP_PERSISTENT::DRAW_STATE& S = SHIP_STATE().DRAW;
+    SHIP_PERSISTENT::DRAW_STATE& state = SHIP_STATE().DRAW;
 
     // The tilt moves half a step every fourth frame, toward the way the ship last moved
     // vertically, or back toward level flight.
-    S.ANIM = (S.ANIM & 3) + 1;
-    if (S.ANIM == 1) {
-        S.TF = 0.5f;
-        S.YV = static_cast<std::int32_t>(M_YV);  // truncated toward zero
-        if (S.YV < 0) {
-            S.TFV = F(static_cast<double>(S.TFV) + S.TF);
-        } else if (S.YV > 0) {
-            S.TFV = F(static_cast<double>(S.TFV) - S.TF);
-        } else if (S.TFV < 0.0f) {
-            S.TFV = F(static_cast<double>(S.TFV) + 0.5);
-        } else if (S.TFV > 0.0f) {
-            S.TFV = F(static_cast<double>(S.TFV) - 0.5);
+    state.ANIM = (state.ANIM & 3) + 1;
+    if (state.ANIM == 1) {
+        state.TF = 0.5f;
+        state.YV = static_cast<std::int32_t>(M_YV);  // truncated toward zero
+        if (state.YV < 0) {
+            state.TFV = num::f32(static_cast<double>(state.TFV) + state.TF);
+        } else if (state.YV > 0) {
+            state.TFV = num::f32(static_cast<double>(state.TFV) - state.TF);
+        } else if (state.TFV < 0.0f) {
+            state.TFV = num::f32(static_cast<double>(state.TFV) + 0.5);
+        } else if (state.TFV > 0.0f) {
+            state.TFV = num::f32(static_cast<double>(state.TFV) - 0.5);
         }
-        if (S.TFV < -2.0f) S.TFV = -2.0f;
-        if (S.TFV > 2.0f) S.TFV = 2.0f;
+        if (state.TFV < -2.0f) state.TFV = -2.0f;
+        if (state.TFV > 2.0f) state.TFV = 2.0f;
     }
     // The body image follows the tilt rounded down: -0.5 already shows the first dive image
     // (2) and -1.5 the full dive (1), just as 0.5 still shows level flight and 1.5 the first
     // climb image.
-    S.TFRAME = 3 + static_cast<std::int32_t>(std::floor(S.TFV));
-    M_FRAME = S.TFRAME;
+    state.TFRAME = 3 + static_cast<std::int32_t>(std::floor(state.TFV));
+    M_FRAME = state.TFRAME;
 
     // The flame shows in every mode, also on the frames a blinking body is left out.
-    S.JETANIM = (S.JETANIM & 3) + 1;
-    PUT(S_IMAGE, S.JETANIM + 5, static_cast<double>(M_X) - 1.0, static_cast<double>(M_Y) + 5.0);
+    state.JETANIM = (state.JETANIM & 3) + 1;
+    put(S_IMAGE, state.JETANIM + 5, static_cast<double>(M_X) - 1.0, static_cast<double>(M_Y) + 5.0);
 
-    bool BODY = true;
+    bool body = true;
     if (M_DRAW_MODE == DRAW_BLINKING) {
-        S.FLICKER = ~S.FLICKER;
-        BODY = S.FLICKER == -1;
+        state.FLICKER = ~state.FLICKER;
+        body = state.FLICKER == -1;
     }
-    if (BODY) PUT(S_IMAGE, S.TFRAME, M_X, M_Y);
+    if (body) put(S_IMAGE, state.TFRAME, M_X, M_Y);
 }
 
 void SHIPTYPE::CONTROL() {
     M_XV = 0.0f;
     M_YV = 0.0f;
-    const std::int32_t OX = ROUND(M_X);
-    const std::int32_t OY = ROUND(M_Y);
+    const std::int32_t OX = num::round_even(M_X);
+    const std::int32_t OY = num::round_even(M_Y);
 
     // The fly-in owns the ship completely: no keys, no box, no countdown.
     if (M_CONTROL_MODE == 1) {
-        M_X = F(static_cast<double>(M_X) + 1.0);
+        M_X = num::f32(static_cast<double>(M_X) + 1.0);
         if (M_X > FLY_IN_END) M_CONTROL_MODE = 0;
         return;
     }
 
-    if (KEY(platform::KEY_SPACE)) {
+    if (key_held(platform::KEY_SPACE)) {
         M_SHOT_DELAY = M_SHOT_DELAY - 1;
         if (M_SHOT_DELAY < 0) {
             M_SHOT_DELAY = M_SHOT_MAX_DELAY;
@@ -188,16 +176,16 @@ void SHIPTYPE::CONTROL() {
 
     // Each key held applies its own move, so opposite keys cancel; the vertical keys come
     // last and leave their velocity for the tilt.
-    auto MOVE = [this](float XV, float YV) {
-        M_XV = XV;
-        M_YV = YV;
-        M_X = F(static_cast<double>(M_X) + M_XV);
-        M_Y = F(static_cast<double>(M_Y) + M_YV);
+    auto move = [this](float xv, float yv) {
+        M_XV = xv;
+        M_YV = yv;
+        M_X = num::f32(static_cast<double>(M_X) + M_XV);
+        M_Y = num::f32(static_cast<double>(M_Y) + M_YV);
     };
-    if (KEY(platform::KEY_RIGHT)) MOVE(M_SPEEDX, 0.0f);
-    if (KEY(platform::KEY_LEFT)) MOVE(-M_SPEEDX, 0.0f);
-    if (KEY(platform::KEY_DOWN)) MOVE(0.0f, M_SPEEDY);
-    if (KEY(platform::KEY_UP)) MOVE(0.0f, -M_SPEEDY);
+    if (key_held(platform::KEY_RIGHT)) move(M_SPEEDX, 0.0f);
+    if (key_held(platform::KEY_LEFT)) move(-M_SPEEDX, 0.0f);
+    if (key_held(platform::KEY_DOWN)) move(0.0f, M_SPEEDY);
+    if (key_held(platform::KEY_UP)) move(0.0f, -M_SPEEDY);
 
     // Outside the box the ship goes back to where it was, rounded to whole pixels.
     if (M_X < 0.0f || M_X > BOX_RIGHT) M_X = static_cast<float>(OX);
@@ -208,64 +196,64 @@ void SHIPTYPE::CONTROL() {
 }
 
 void SHIPTYPE::DO_OPTIONS() {
-    SHIP_PERSISTENT::OPTIONS_STATE& S = SHIP_STATE().OPTIONS;
-    S.ANIMATE = (S.ANIMATE + 1) & 7;
-    S.JETANIM = (S.JETANIM + 1) & 3;
+    SHIP_PERSISTENT::OPTIONS_STATE& state = SHIP_STATE().OPTIONS;
+    state.ANIMATE = (state.ANIMATE + 1) & 7;
+    state.JETANIM = (state.JETANIM + 1) & 3;
     if (PM_SIN.size() < SHIP_TABLE_DEGREES || PM_COS.size() < SHIP_TABLE_DEGREES) return;
 
-    for (OPTIONTYPE& O : PS_OPTIONS) {
-        O.M_ANGLE = O.M_ANGLE + 3;
-        if (O.M_ANGLE > 359) O.M_ANGLE = O.M_ANGLE - 360;
+    for (OPTIONTYPE& option : PS_OPTIONS) {
+        option.M_ANGLE = option.M_ANGLE + 3;
+        if (option.M_ANGLE > 359) option.M_ANGLE = option.M_ANGLE - 360;
         // The angle only ever comes from INIT and the step above, so it stays in 0..359;
         // anything else brought in is wrapped rather than read past the tables.
-        if (O.M_ANGLE < 0 || O.M_ANGLE > 359) O.M_ANGLE = ((O.M_ANGLE % 360) + 360) % 360;
-        const std::size_t A = static_cast<std::size_t>(O.M_ANGLE);
-        O.M_XV = F(45.0 * PM_COS[A]);
-        O.M_YV = F(25.0 * PM_SIN[A]);
-        O.M_X = F(static_cast<double>(O.M_XV) + M_X + 4.0);
-        O.M_Y = F(static_cast<double>(O.M_YV) + M_Y);
-        if (S.ANIMATE == 1) {
+        if (option.M_ANGLE < 0 || option.M_ANGLE > 359) option.M_ANGLE = ((option.M_ANGLE % 360) + 360) % 360;
+        const std::size_t A = static_cast<std::size_t>(option.M_ANGLE);
+        option.M_XV = num::f32(45.0 * PM_COS[A]);
+        option.M_YV = num::f32(25.0 * PM_SIN[A]);
+        option.M_X = num::f32(static_cast<double>(option.M_XV) + M_X + 4.0);
+        option.M_Y = num::f32(static_cast<double>(option.M_YV) + M_Y);
+        if (state.ANIMATE == 1) {
             // An option without animation steps (never one INIT made) stays on its first.
-            O.M_FRAME = O.M_MAX_FRAME != 0 ? (O.M_FRAME + 1) % O.M_MAX_FRAME : 0;
+            option.M_FRAME = option.M_MAX_FRAME != 0 ? (option.M_FRAME + 1) % option.M_MAX_FRAME : 0;
         }
-        PUT(S_IMAGE, S.JETANIM + 6, static_cast<double>(O.M_X) - 7.0, static_cast<double>(O.M_Y) + 5.0);
-        PUT(S_IMAGE, O.M_START_FRAME + O.M_FRAME, O.M_X, O.M_Y);
+        put(S_IMAGE, state.JETANIM + 6, static_cast<double>(option.M_X) - 7.0, static_cast<double>(option.M_Y) + 5.0);
+        put(S_IMAGE, option.M_START_FRAME + option.M_FRAME, option.M_X, option.M_Y);
     }
 }
 
 void SHIPTYPE::START_SHOTS() {
-    SHIP_PERSISTENT::SHOTS_STATE& S = SHIP_STATE().SHOTS;
+    SHIP_PERSISTENT::SHOTS_STATE& state = SHIP_STATE().SHOTS;
     // SF flips with every shot placed in this event; a full group places nothing and leaves
     // it as it was, which shifts the images of the groups after it.
     std::int32_t SF = 0;
 
-    int i = FREE_SHOT(PS_SHOTS, 0);
+    int i = free_shot(PS_SHOTS, 0);
     if (i >= 0) {
         SF = (SF + 1) & 1;
-        S.ANIM = ~S.ANIM;
-        PLACE_SHOT(PS_SHOTS[static_cast<std::size_t>(i)], static_cast<double>(M_X) + 15.0,
-                   static_cast<double>(M_Y) + 4.0, M_SHOT_SPEED, 16 + SF - S.ANIM, 2);
+        state.ANIM = ~state.ANIM;
+        place_shot(PS_SHOTS[static_cast<std::size_t>(i)], static_cast<double>(M_X) + 15.0,
+                   static_cast<double>(M_Y) + 4.0, M_SHOT_SPEED, 16 + SF - state.ANIM, 2);
     }
     for (int o = 0; o < SHIP_OPTION_COUNT && o < static_cast<int>(PS_OPTIONS.size()); ++o) {
-        const OPTIONTYPE& O = PS_OPTIONS[static_cast<std::size_t>(o)];
-        i = FREE_SHOT(PS_SHOTS, SHIP_SHOT_GROUP * (o + 1));
+        const OPTIONTYPE& option = PS_OPTIONS[static_cast<std::size_t>(o)];
+        i = free_shot(PS_SHOTS, SHIP_SHOT_GROUP * (o + 1));
         if (i < 0) continue;
         SF = (SF + 1) & 1;
-        PLACE_SHOT(PS_SHOTS[static_cast<std::size_t>(i)], static_cast<double>(O.M_X) + 16.0,
-                   static_cast<double>(O.M_Y) + 4.0, O.M_SHOT_SPEED, 16 + SF, 1);
+        place_shot(PS_SHOTS[static_cast<std::size_t>(i)], static_cast<double>(option.M_X) + 16.0,
+                   static_cast<double>(option.M_Y) + 4.0, option.M_SHOT_SPEED, 16 + SF, 1);
     }
 }
 
 void SHIPTYPE::DO_SHOTS() {
     // All moves first, then all draws: a new shot is moved once before it is first drawn.
-    for (SHOTTYPE& SHOT : PS_SHOTS) {
-        if (SHOT.M_ACTIVE == 0) continue;
-        SHOT.M_X = F(static_cast<double>(SHOT.M_X) + SHOT.M_XV);
-        SHOT.M_Y = F(static_cast<double>(SHOT.M_Y) + SHOT.M_YV);
-        if (SHOT.M_X >= SHOT_END) SHOT.M_ACTIVE = 0;
+    for (SHOTTYPE& shot : PS_SHOTS) {
+        if (shot.M_ACTIVE == 0) continue;
+        shot.M_X = num::f32(static_cast<double>(shot.M_X) + shot.M_XV);
+        shot.M_Y = num::f32(static_cast<double>(shot.M_Y) + shot.M_YV);
+        if (shot.M_X >= SHOT_END) shot.M_ACTIVE = 0;
     }
-    for (const SHOTTYPE& SHOT : PS_SHOTS)
-        if (SHOT.M_ACTIVE != 0) PUT(S_IMAGE, SHOT.M_START_FRAME + SHOT.M_FRAME, SHOT.M_X, SHOT.M_Y);
+    for (const SHOTTYPE& shot : PS_SHOTS)
+        if (shot.M_ACTIVE != 0) put(S_IMAGE, shot.M_START_FRAME + shot.M_FRAME, shot.M_X, shot.M_Y);
 }
 
 // The homing missiles are not built yet. CONTROL already runs their countdown and calls

@@ -15,7 +15,7 @@ constexpr int SHIP_SHOT_COUNT = 48;
 constexpr int SHIP_SHOT_GROUP = 16;     // slots 0-15 the ship's, 16-31 option 0's, 32-47 option 1's
 constexpr int SHIP_HOMING_COUNT = 17;   // the pool's size; only slots 0-15 are ever launched
 constexpr int SHIP_HOMING_USED = 16;
-constexpr int SHIP_TABLE_DEGREES = 360;
+constexpr int SHIP_TABLE_DEGREES = 360;  // num::TABLE_DEGREES
 
 // One option: rides an ellipse 90 x 50 round (ship x + 4, ship y) and fires with the ship.
 class OPTIONTYPE {
@@ -109,7 +109,7 @@ public:
     std::vector<OPTIONTYPE> PS_OPTIONS;  // 2
     std::vector<SHOTTYPE> PS_SHOTS;      // 48
     std::vector<HOMINGTYPE> PS_HOMING;   // 17
-    std::vector<float> PM_SIN;           // sin(i * 3.141593 / 180), i = 0..359
+    std::vector<float> PM_SIN;           // sin(i * num::PI / 180), i = 0..359
     std::vector<float> PM_COS;
 
     // Defaults, tables, pools and options. The operations are the methods below; nothing

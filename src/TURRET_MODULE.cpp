@@ -5,15 +5,14 @@
 #include <cmath>
 #include <utility>
 
+#include "src/numbers.h"
+
 namespace NBARRAGE {
 
 namespace {
 
-constexpr double PI = 3.141593;  // the game's pi, in every conversion
-// Degrees to radians and back. Every whole-degree angle a cannon can hold gives the same
-// float radian value with this quotient as with the decimal 0.01745329444444444.
-constexpr double DEG_TO_RAD = PI / 180.0;
-constexpr double RAD_TO_DEG = 180.0 / PI;
+using num::DEG_TO_RAD;
+using num::RAD_TO_DEG;
 
 // A bullet in flight is freed once it is outside this box (page pixels; the page is 320x240).
 constexpr float FIELD_LEFT = -20.0f;
@@ -21,48 +20,43 @@ constexpr float FIELD_RIGHT = 340.0f;
 constexpr float FIELD_TOP = -70.0f;
 constexpr float FIELD_BOTTOM = 270.0f;
 
-// Float32 fields are worked in double and stored back as float.
-inline float F(double v) { return static_cast<float>(v); }
-// Nearest, halves to even (the default rounding mode).
-inline std::int32_t ROUND(double v) { return static_cast<std::int32_t>(std::nearbyint(v)); }
-
 // Slots 0..n-1 of the pool are in use. MAXBULLET is clamped when a set is applied; bounding by
 // the pool here as well keeps a hand-written MAXBULLET (or one left over after DESTROY) from
 // reaching outside it.
-inline std::size_t USED_SLOTS(const TURRET_TYPE& T) {
-    if (T.MAXBULLET <= 0) return 0;
-    return std::min(static_cast<std::size_t>(T.MAXBULLET), T.P_BULLETS.size());
+inline std::size_t used_slots(const TURRET_TYPE& t) {
+    if (t.MAXBULLET <= 0) return 0;
+    return std::min(static_cast<std::size_t>(t.MAXBULLET), t.P_BULLETS.size());
 }
 
 // The animation length given to bullets as they are refreshed. A set with no bullet images
 // (BULLET_NUM_FRAME 0 or below) would leave slots that divide by zero in MOVE_BULLETS, and in
 // the enemy-bullet pool they are handed over to: such a set gives one image instead.
-inline std::int32_t LOOK_FRAMES(const TURRET_TYPE& T) { return std::max(T.CURRENT_NUM_FRAME, 1); }
+inline std::int32_t look_frames(const TURRET_TYPE& t) { return std::max(t.CURRENT_NUM_FRAME, 1); }
 
-inline void GIVE_LOOK(const TURRET_TYPE& T, BULLET_TYPE& B) {
-    B.MINFRAME = T.CURRENT_MIN_FRAME;
-    B.MAXFRAME = LOOK_FRAMES(T);
-    B.ENERGY = T.BULLET_ENERGY;
-    B.DEATH_ID = T.BULLET_DEATH_ID;
+inline void give_look(const TURRET_TYPE& t, BULLET_TYPE& b) {
+    b.MINFRAME = t.CURRENT_MIN_FRAME;
+    b.MAXFRAME = look_frames(t);
+    b.ENERGY = t.BULLET_ENERGY;
+    b.DEATH_ID = t.BULLET_DEATH_ID;
 }
 
-// Starts a bullet in slot B at whole-degree angle A, RADIUS out from the cannon, at SPEED.
+// Starts a bullet in slot b at whole-degree angle a, RADIUS out from the cannon, at speed.
 // Look, animation and damage stay what the slot's last refresh gave it.
-void SPAWN(const TURRET_TYPE& T, BULLET_TYPE& B, std::int32_t A, float SPEED) {
-    const float ANGLE_RAD = F(static_cast<double>(A) * DEG_TO_RAD);
-    const double C = std::cos(static_cast<double>(ANGLE_RAD));
-    const double S = std::sin(static_cast<double>(ANGLE_RAD));
-    B.X = F(C * static_cast<double>(T.RADIUS) + static_cast<double>(T.X));
-    B.Y = F(S * static_cast<double>(T.RADIUS) + static_cast<double>(T.Y));
-    B.XV = F(C * static_cast<double>(SPEED));
-    B.YV = F(S * static_cast<double>(SPEED));
-    B.ACTIVE = -1;
+void spawn(const TURRET_TYPE& t, BULLET_TYPE& b, std::int32_t a, float speed) {
+    const float ANGLE_RAD = num::f32(static_cast<double>(a) * DEG_TO_RAD);
+    const double c = std::cos(static_cast<double>(ANGLE_RAD));
+    const double s = std::sin(static_cast<double>(ANGLE_RAD));
+    b.X = num::f32(c * static_cast<double>(t.RADIUS) + static_cast<double>(t.X));
+    b.Y = num::f32(s * static_cast<double>(t.RADIUS) + static_cast<double>(t.Y));
+    b.XV = num::f32(c * static_cast<double>(speed));
+    b.YV = num::f32(s * static_cast<double>(speed));
+    b.ACTIVE = -1;
 }
 
-// The lowest free slot from FROM on among the slots in use, or USED when there is none.
-inline std::size_t FREE_SLOT(const TURRET_TYPE& T, std::size_t FROM, std::size_t USED) {
-    while (FROM < USED && T.P_BULLETS[FROM].ACTIVE != 0) ++FROM;
-    return FROM;
+// The lowest free slot from `from` on among the slots in use, or `used` when there is none.
+inline std::size_t free_slot(const TURRET_TYPE& t, std::size_t from, std::size_t used) {
+    while (from < used && t.P_BULLETS[from].ACTIVE != 0) ++from;
+    return from;
 }
 
 // One volley, called by SHOOT only, after it has counted the volley in BULLETCOUNTER: volley
@@ -75,36 +69,36 @@ void SHOOTER_AI(TURRET_TYPE& T) {
 
     float B_DELTA;
     if (T.BULLETCOUNTER == 0)
-        B_DELTA = F(static_cast<double>(T.BULLETSPEED) +
+        B_DELTA = num::f32(static_cast<double>(T.BULLETSPEED) +
                     static_cast<double>(T.BULLETSPEED_DELTA) * static_cast<double>(T.BULLETWAVEMAX));
     else
-        B_DELTA = F(static_cast<double>(T.BULLETSPEED) +
+        B_DELTA = num::f32(static_cast<double>(T.BULLETSPEED) +
                     (static_cast<double>(T.BULLETCOUNTER) - 1.0) * static_cast<double>(T.BULLETSPEED_DELTA));
 
-    const std::size_t USED = USED_SLOTS(T);
+    const std::size_t used = used_slots(T);
     if (T.BULLETS_PER_SHOT == 1) {
-        const std::size_t I = FREE_SLOT(T, 0, USED);
-        if (I < USED) SPAWN(T, T.P_BULLETS[I], T.ROTATION, B_DELTA);
+        const std::size_t I = free_slot(T, 0, used);
+        if (I < used) spawn(T, T.P_BULLETS[I], T.ROTATION, B_DELTA);
         return;
     }
     if (T.BULLETS_PER_SHOT < 1) return;
 
     // A fan. An even count lies symmetrically about ROTATION; an odd one is shifted by half a
     // step in the sense of ROTDIR.
-    const double SPREAD = static_cast<double>(T.SPREAD_ROTATION);
-    const std::int32_t SPREAD_ROT = ROUND(SPREAD * static_cast<double>(BULLET_OFFSET));
-    const std::int32_t STEP = T.ROTDIR * SPREAD_ROT;
-    const double HALF_WIDTH = (static_cast<double>(ANGLE_FIX) + T.BULLETS_PER_SHOT) / 2.0;
-    std::int32_t ANGLE = ROUND(static_cast<double>(T.ROTATION) - HALF_WIDTH * static_cast<double>(STEP));
+    const double spread = static_cast<double>(T.SPREAD_ROTATION);
+    const std::int32_t SPREAD_ROT = num::round_even(spread * static_cast<double>(BULLET_OFFSET));
+    const std::int32_t step = T.ROTDIR * SPREAD_ROT;
+    const double half_width = (static_cast<double>(ANGLE_FIX) + T.BULLETS_PER_SHOT) / 2.0;
+    std::int32_t ANGLE = num::round_even(static_cast<double>(T.ROTATION) - half_width * static_cast<double>(step));
     // Each bullet takes the lowest free slot. Nothing is freed during a volley, so every slot
     // below the last one taken is still busy and the search may go on from there; once the
     // pool is full the remaining bullets of the fan are all skipped, so the loop stops.
     std::size_t I = 0;
     for (std::int32_t J = 1; J <= T.BULLETS_PER_SHOT; ++J) {
-        ANGLE += STEP;
-        I = FREE_SLOT(T, I, USED);
-        if (I >= USED) break;
-        SPAWN(T, T.P_BULLETS[I], ANGLE, B_DELTA);
+        ANGLE += step;
+        I = free_slot(T, I, used);
+        if (I >= used) break;
+        spawn(T, T.P_BULLETS[I], ANGLE, B_DELTA);
         ++I;
     }
 }
@@ -117,11 +111,11 @@ std::unique_ptr<TURRET_PARAM_LIST> PARAM_CREATE() { return std::make_unique<TURR
 
 void PARAM_DESTROY(std::unique_ptr<TURRET_PARAM_LIST>& PARAM) {
     // Node by node, so that a long list does not unwind recursively.
-    std::unique_ptr<TURRET_PARAM_LIST> NODE = std::move(PARAM);
-    while (NODE) {
-        std::unique_ptr<TURRET_PARAM_LIST> NEXT = std::move(NODE->NEXT);
-        NODE.reset();
-        NODE = std::move(NEXT);
+    std::unique_ptr<TURRET_PARAM_LIST> node = std::move(PARAM);
+    while (node) {
+        std::unique_ptr<TURRET_PARAM_LIST> next = std::move(node->NEXT);
+        node.reset();
+        node = std::move(next);
     }
     PARAM.reset();
 }
@@ -187,7 +181,7 @@ void TURRET_TYPE::SET_DEFAULTS() {
     BULLET_DEATH_ID = 1;
     BULLETS_PER_SHOT = 1;
     SPREAD_ROTATION = ROTSPEED;
-    BULLETSPEED = ROUND(1.5);  // 2
+    BULLETSPEED = num::round_even(1.5);  // 2
     BULLETSPEED_DELTA = 0.0f;
     BULLETOFFSET = 1.0f;
     WAVEMODE = 0;
@@ -210,16 +204,16 @@ void TURRET_TYPE::ROTATE() {
 }
 
 void TURRET_TYPE::MOVE() {
-    X = F(static_cast<double>(X) + static_cast<double>(XV));
-    Y = F(static_cast<double>(Y) + static_cast<double>(YV));
+    X = num::f32(static_cast<double>(X) + static_cast<double>(XV));
+    Y = num::f32(static_cast<double>(Y) + static_cast<double>(YV));
 }
 
 void TURRET_TYPE::MOVE_BULLETS() {
-    const std::size_t USED = USED_SLOTS(*this);
-    for (std::size_t I = 0; I < USED; ++I) {
+    const std::size_t used = used_slots(*this);
+    for (std::size_t I = 0; I < used; ++I) {
         BULLET_TYPE& B = P_BULLETS[I];
-        B.X = F(static_cast<double>(B.X) + static_cast<double>(B.XV));
-        B.Y = F(static_cast<double>(B.Y) + static_cast<double>(B.YV));
+        B.X = num::f32(static_cast<double>(B.X) + static_cast<double>(B.XV));
+        B.Y = num::f32(static_cast<double>(B.Y) + static_cast<double>(B.YV));
         // The counter runs as long as the cannon lives; let it wrap instead of overflowing.
         B.ANIM = static_cast<std::int32_t>(static_cast<std::uint32_t>(B.ANIM) + 1u);
         if ((B.ANIM & 7) == 0) {
@@ -234,13 +228,13 @@ void TURRET_TYPE::MOVE_BULLETS() {
 void TURRET_TYPE::SHOOT(std::int32_t LIST_CHANGED) {
     if (ACTIVE == 0) return;  // frozen: not even the bullets move
 
-    const std::size_t USED = USED_SLOTS(*this);
+    const std::size_t used = used_slots(*this);
     if (LIST_CHANGED == 0) {
         // Bullets that were in flight when the set changed take its look once they are free.
         // (On the frame of the change LIST_MANAGE has refreshed the idle ones already.)
-        for (std::size_t I = 0; I < USED; ++I) {
+        for (std::size_t I = 0; I < used; ++I) {
             BULLET_TYPE& B = P_BULLETS[I];
-            if (B.ACTIVE == 0 && B.MINFRAME != CURRENT_MIN_FRAME) GIVE_LOOK(*this, B);
+            if (B.ACTIVE == 0 && B.MINFRAME != CURRENT_MIN_FRAME) give_look(*this, B);
         }
     }
 
@@ -249,9 +243,9 @@ void TURRET_TYPE::SHOOT(std::int32_t LIST_CHANGED) {
         if (SPAWNDELAY < 0) {
             if (BULLETCOUNTER == 0) {
                 // A wave begins: turn toward the aim point; the rest of the wave keeps it.
-                const float ANGLE = F(std::atan2(static_cast<double>(TARGETY) - static_cast<double>(Y),
+                const float ANGLE = num::f32(std::atan2(static_cast<double>(TARGETY) - static_cast<double>(Y),
                                                  static_cast<double>(TARGETX) - static_cast<double>(X)));
-                ROTATION = ROUND(RAD_TO_DEG * static_cast<double>(ANGLE));
+                ROTATION = num::round_even(RAD_TO_DEG * static_cast<double>(ANGLE));
             }
             SPAWNDELAY = BULLETWAVEMAXDELAY;
             BULLETCOUNTER += 1;
@@ -280,7 +274,7 @@ void TURRET_TYPE::LIST_ADD(const TURRET_PARAM_TYPE& XPARAMETERS) {
     if (PARAMETERS != nullptr) *PARAMETERS = XPARAMETERS;  // all 35 fields
 }
 
-std::int32_t TURRET_TYPE::LIST_MANAGE(std::int32_t POS_X, std::int32_t POS_Y) {
+std::int32_t TURRET_TYPE::LIST_MANAGE(std::int32_t pos_x, std::int32_t pos_y) {
     if (P_NODE == nullptr || !P_NODE->NEXT) return 0;  // no list, or every set used
     TURRET_PARAM_TYPE* PARAMETERS = PARAM_GETDATA(P_NODE);
     if (PARAMETERS == nullptr) return 0;
@@ -327,12 +321,12 @@ std::int32_t TURRET_TYPE::LIST_MANAGE(std::int32_t POS_X, std::int32_t POS_Y) {
 
     // Idle slots take the new look and damage at once; bullets in flight keep theirs until
     // they are free again (SHOOT catches them then).
-    const std::size_t USED = USED_SLOTS(*this);
-    for (std::size_t I = 0; I < USED; ++I)
-        if (P_BULLETS[I].ACTIVE == 0) GIVE_LOOK(*this, P_BULLETS[I]);
+    const std::size_t used = used_slots(*this);
+    for (std::size_t I = 0; I < used; ++I)
+        if (P_BULLETS[I].ACTIVE == 0) give_look(*this, P_BULLETS[I]);
 
-    if (POS_X != 0) X = static_cast<float>(POS_X);
-    if (POS_Y != 0) Y = static_cast<float>(POS_Y);
+    if (pos_x != 0) X = static_cast<float>(pos_x);
+    if (pos_y != 0) Y = static_cast<float>(pos_y);
     return -1;
 }
 

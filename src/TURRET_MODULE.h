@@ -161,9 +161,9 @@ public:
     // Appends a copy of the set; the caller may change and reuse its record afterwards.
     void LIST_ADD(const TURRET_PARAM_TYPE& XPARAMETERS);
     // Counts down the pending set and applies it when due; returns -1 on the call that applied
-    // a set, else 0. POS_X, POS_Y (the owner's position rounded, or 0) replace the set's X, Y
+    // a set, else 0. pos_x, pos_y (the owner's position rounded, or 0) replace the set's X, Y
     // on that call where they are not 0.
-    std::int32_t LIST_MANAGE(std::int32_t POS_X, std::int32_t POS_Y);
+    std::int32_t LIST_MANAGE(std::int32_t pos_x, std::int32_t pos_y);
 
     // The two routines ROTATE can hold. ROTATE1 adds ROTDIR * ROTSPEED and wraps by
     // MAXROTATION; ROTATE2 adds it and reverses ROTDIR once past either end (not clamped).

@@ -3,8 +3,10 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 
 #include "IMAGE.h"
+#include "numbers.h"
 #include "platform/files.h"
 #include "platform/image.h"
 #include "platform/random.h"
@@ -14,85 +16,71 @@ std::string PATH;
 
 namespace {
 
-// round(): nearest, halves to the even neighbour (the default floating-point mode).
-std::int32_t ROUND(double v) { return static_cast<std::int32_t>(std::nearbyint(v)); }
-
-// A fresh draw of the random source as INT(r * N): rounds down.
-std::int32_t DRAW_INT(std::int32_t N) {
-    return static_cast<std::int32_t>(std::floor(platform::random_draw() * N));
-}
-
-void DRAW_TEXT(FONTTYPE& FONT, std::int32_t X, std::int32_t Y, const std::string& TEXT) {
-    FONT.M_X = X;
-    FONT.M_Y = Y;
-    FONT.M_TEXT = TEXT;
-    FONT.M_CENTERED = 0;
+// What the font's next DRAW shows, and where.
+void set_text(FONTTYPE& font, std::int32_t x, std::int32_t y, const std::string& text) {
+    font.M_X = x;
+    font.M_Y = y;
+    font.M_TEXT = text;
+    font.M_CENTERED = 0;
 }
 
 } // namespace
 
 void MAIN_GENERATE_OBJECT_MAP(LEVELTYPE& LEVEL) {
-    const std::int32_t W = LEVEL.M_BAS_MAX_X;
-    std::int32_t* MAP = LEVEL.P_OBJ_MAP.data();
-    auto CELL = [&](std::int32_t X, std::int32_t Y) -> std::int32_t& { return MAP[Y * W + X]; };
+    const std::int32_t w = LEVEL.M_BAS_MAX_X;
+    std::int32_t* map = LEVEL.P_OBJ_MAP.data();
+    auto cell = [&](std::int32_t X, std::int32_t Y) -> std::int32_t& { return map[Y * w + X]; };
     for (std::int32_t Y = 0; Y < LEVEL.M_BAS_MAX_Y; ++Y) {
-        for (std::int32_t X = 0; X < W; ++X) {
+        for (std::int32_t X = 0; X < w; ++X) {
             // One cell in fifteen gets a small enemy of a random kind.
-            const std::int32_t I = DRAW_INT(15);
-            CELL(X, Y) = (I == 0) ? DRAW_INT(4) + 1 : 0;
+            const std::int32_t I = num::draw_int(15);
+            cell(X, Y) = (I == 0) ? num::draw_int(4) + 1 : 0;
             // Every 32nd column is a wall of kamikazes.
-            if (X % 32 == 0) CELL(X, Y) = 4;
+            if (X % 32 == 0) cell(X, Y) = 4;
             // Main enemies are placed during the pass over row 5, into rows 3 to 6; row 6 is
             // written again when the pass reaches it, so what lands there does not survive.
             if (Y == 5) {
-                if (X % 16 == 0) CELL(X, DRAW_INT(4) + 3) = 1024;
-                if (X % 50 == 0) CELL(X, 5) = 1028;
-                if (X % 25 == 0) CELL(X, DRAW_INT(4) + 3) = 1026;
-                if (X % 8 == 0) CELL(X, DRAW_INT(4) + 3) = 1025;
+                if (X % 16 == 0) cell(X, num::draw_int(4) + 3) = 1024;
+                if (X % 50 == 0) cell(X, 5) = 1028;
+                if (X % 25 == 0) cell(X, num::draw_int(4) + 3) = 1026;
+                if (X % 8 == 0) cell(X, num::draw_int(4) + 3) = 1025;
             }
         }
     }
 }
 
-void MAIN_START(GAMETYPE& GAME, std::uint32_t SEED) {
-    platform::random_seed(SEED);
+void MAIN_START(GAMETYPE& game, std::uint32_t seed) {
+    platform::random_seed(seed);
 
     // The page: header for 320x240, every pixel and the spare byte 0 (the new screen is black).
-    GAME.MYPAGE.fill(0);
-    platform::write_image_header(GAME.MYPAGE.data(), PAGE_W, PAGE_H);
-    SCREEN_BUFFER = GAME.MYPAGE.data();
+    game.MYPAGE.fill(0);
+    platform::write_image_header(game.MYPAGE.data(), PAGE_W, PAGE_H);
+    SCREEN_BUFFER = game.MYPAGE.data();
     SCREEN_BUFFER_PTR = SCREEN_BUFFER + 4;
     PATH = "";
 
-    GAME.FONT.INIT();
-    GAME.FONT.S_IMAGE.M_FILENAME = "kv_font.put";
-    GAME.FONT.LOAD();
+    game.FONT.INIT();
+    game.FONT.S_IMAGE.M_FILENAME = "kv_font.put";
+    game.FONT.LOAD();
 
-    GAME.LEVEL.INIT();
-    LEVEL_READ_MAP_HEADERS(GAME.LEVEL);
-    GAME.LEVEL.M_BAS_FILE = PATH + "lv01_bas.bmp";
-    GAME.LEVEL.M_PAR_FILE = PATH + "lv01_par.bmp";
-    GAME.LEVEL.M_FOR_FILE = PATH + "lv01_for.bmp";
-    GAME.LEVEL.M_MD7_FILE = PATH + "terrain.bmp";
-    GAME.LEVEL.LOAD();
-    LEVEL_READ_MAP_CELLS(GAME.LEVEL);
+    game.LEVEL.START(PATH + "lv01_bas.bmp", PATH + "lv01_par.bmp", PATH + "lv01_for.bmp", PATH + "terrain.bmp");
 
     // After the bitmaps, so the colours shown are the palette file's.
     INIT_PALETTE_DATA(PATH + "kv.pal");
 
-    GAME.SHIP.INIT();
-    GAME.SHIP.S_IMAGE.M_FILENAME = PATH + "shootshp.put";
-    GAME.SHIP.S_IMAGE_COLLIDE.M_FILENAME = PATH + "shootcld.put";
-    GAME.SHIP.LOAD_IMAGE();
+    game.SHIP.INIT();
+    game.SHIP.S_IMAGE.M_FILENAME = PATH + "shootshp.put";
+    game.SHIP.S_IMAGE_COLLIDE.M_FILENAME = PATH + "shootcld.put";
+    game.SHIP.LOAD_IMAGE();
 
-    MAIN_GENERATE_OBJECT_MAP(GAME.LEVEL);
+    MAIN_GENERATE_OBJECT_MAP(game.LEVEL);
 
-    GAME.SCORE = 0;
-    GAME.FRAMES = 0;
-    GAME.FPS = 0;
-    GAME.T = 0;
-    GAME.STIME = 0;
-    GAME.TIME_START = static_cast<float>(platform::sys().timer());
+    game.SCORE = 0;
+    game.FRAMES = 0;
+    game.FPS = 0;
+    game.T = 0;
+    game.STIME = 0;
+    game.TIME_START = num::f32(platform::sys().timer());
 }
 
 void MAIN_LEVEL_BASE_ONLY(LEVELTYPE& LEVEL) {
@@ -114,10 +102,10 @@ void MAIN_LEVEL_SCENE(LEVELTYPE& LEVEL) {
     LEVEL.DRAW();
 }
 
-void MAIN_FRAME(GAMETYPE& GAME) {
-    LEVELTYPE& LEVEL = GAME.LEVEL;
-    SHIPTYPE& SHIP = GAME.SHIP;
-    FONTTYPE& FONT = GAME.FONT;
+void MAIN_FRAME(GAMETYPE& game) {
+    LEVELTYPE& LEVEL = game.LEVEL;
+    SHIPTYPE& SHIP = game.SHIP;
+    FONTTYPE& FONT = game.FONT;
 
     MAIN_LEVEL_BASE_ONLY(LEVEL);
     MAIN_LEVEL_SCENE(LEVEL);
@@ -138,58 +126,63 @@ void MAIN_FRAME(GAMETYPE& GAME) {
     SHIP_DRAW_ENERGY(SHIP);
 
     // Frame rate over windows of about three seconds of timer time.
-    GAME.FRAMES = GAME.FRAMES + 1;
-    GAME.T = ROUND(platform::sys().timer() - GAME.STIME);
-    if (GAME.T > 2) {
-        GAME.FPS = ROUND(static_cast<double>(GAME.FRAMES) / GAME.T);
-        GAME.STIME = ROUND(platform::sys().timer());
-        GAME.FRAMES = 0;
+    game.FRAMES = game.FRAMES + 1;
+    game.T = num::round_even(platform::sys().timer() - game.STIME);
+    if (game.T > 2) {
+        game.FPS = num::round_even(static_cast<double>(game.FRAMES) / game.T);
+        game.STIME = num::round_even(platform::sys().timer());
+        game.FRAMES = 0;
     }
 
-    DRAW_TEXT(FONT, 0, 200, "FPS:");
+    set_text(FONT, 0, 200, "FPS:");
     FONT.DRAW();
-    DRAW_TEXT(FONT, 32, 200, std::to_string(GAME.FPS));
+    set_text(FONT, 32, 200, std::to_string(game.FPS));
     FONT.DRAW();
-    DRAW_TEXT(FONT, 32, 220, std::to_string(GAME.SCORE));
+    set_text(FONT, 32, 220, std::to_string(game.SCORE));
     FONT.DRAW_SCORE(9);
 
-    GAME.SCORE = GAME.SCORE + 1;
-    if (GAME.SCORE > 999999999) GAME.SCORE = 999999999;
+    game.SCORE = game.SCORE + 1;
+    if (game.SCORE > 999999999) game.SCORE = 999999999;
 
     // The limiter measures from the end of the previous wait, so showing the page and the
     // pause count into the next frame.
-    GAME.TIME_START = static_cast<float>(platform::sys().wait_frame(GAME.TIME_START));
+    game.TIME_START = num::f32(platform::sys().wait_frame(game.TIME_START));
     SCALE_2X(SCREEN_BUFFER);
     platform::sys().pause_ms(1);
 }
 
 bool MAIN_ESCAPE() { return platform::sys().key_down(platform::KEY_ESCAPE); }
 
-void MAIN_END(GAMETYPE& GAME) {
-    GAME.LEVEL.DESTROY();
-    GAME.SHIP.DESTROY();
-    GAME.FONT.DESTROY();
+void MAIN_END(GAMETYPE& game) {
+    game.LEVEL.DESTROY();
+    game.SHIP.DESTROY();
+    game.FONT.DESTROY();
 }
 
-int MAIN_RUN(std::optional<std::uint32_t> SEED, FRAME_OBSERVER* OBSERVER, const char* PROGRAM) {
-    auto GAME = std::make_unique<GAMETYPE>();
+int MAIN_RUN(std::optional<std::uint32_t> seed, FRAME_OBSERVER* observer, const char* program) {
+    auto game = std::make_unique<GAMETYPE>();
     try {
-        MAIN_START(*GAME, SEED ? *SEED : platform::sys().seed_seconds());
+        MAIN_START(*game, seed ? *seed : platform::sys().seed_seconds());
     } catch (const IMAGE_FATAL&) {
         return 1;  // its message has been shown on the screen already
+    } catch (const std::logic_error& e) {
+        // A routine called against its contract: a fault of the program, not of the data, so
+        // it is not dressed up as a bad data file.
+        std::fprintf(stderr, "%s: internal error: %s\n", program, e.what());
+        return 3;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s: %s\n", PROGRAM, e.what());
+        std::fprintf(stderr, "%s: %s\n", program, e.what());
         return 1;
     }
-    long FRAME = 0;
-    bool ESCAPE = false;
-    while (!ESCAPE) {
-        ++FRAME;
-        if (OBSERVER) OBSERVER->FRAME_BEGIN(FRAME);
-        MAIN_FRAME(*GAME);
-        if (OBSERVER) OBSERVER->FRAME_END(FRAME, *GAME);
-        ESCAPE = MAIN_ESCAPE();
+    long frame = 0;
+    bool escape = false;
+    while (!escape) {
+        ++frame;
+        if (observer) observer->FRAME_BEGIN(frame);
+        MAIN_FRAME(*game);
+        if (observer) observer->FRAME_END(frame, *game);
+        escape = MAIN_ESCAPE();
     }
-    MAIN_END(*GAME);
+    MAIN_END(*game);
     return 0;
 }

@@ -33,7 +33,7 @@ public:
 // Start-up: seeds the random source, creates the page, loads font, level, maps, palette and
 // ship, fills the object map and sets the counters. Throws platform::DataError (or IMAGE_FATAL)
 // for a data file that cannot be used.
-void MAIN_START(GAMETYPE& GAME, std::uint32_t SEED);
+void MAIN_START(GAMETYPE& game, std::uint32_t seed);
 // Fills LEVEL.P_OBJ_MAP with the run's random enemy placement (draws from the random source).
 void MAIN_GENERATE_OBJECT_MAP(LEVELTYPE& LEVEL);
 // The frame's level steps. First the camera advances and the base layer alone is drawn on a
@@ -42,11 +42,11 @@ void MAIN_GENERATE_OBJECT_MAP(LEVELTYPE& LEVEL);
 void MAIN_LEVEL_BASE_ONLY(LEVELTYPE& LEVEL);
 void MAIN_LEVEL_SCENE(LEVELTYPE& LEVEL);
 // One pass of the loop, up to and including the 1 ms pause after the page is shown.
-void MAIN_FRAME(GAMETYPE& GAME);
+void MAIN_FRAME(GAMETYPE& game);
 // The loop's last step: whether Escape is held.
 bool MAIN_ESCAPE();
 // Destroys every record, in the game's order.
-void MAIN_END(GAMETYPE& GAME);
+void MAIN_END(GAMETYPE& game);
 
 // Lets the headless runner look in at each frame (keys before it, state and frames after).
 class FRAME_OBSERVER {
@@ -58,6 +58,7 @@ public:
 };
 
 // The whole program on the installed backend: start-up, the loop until Escape, the end.
-// SEED: the random seed; when empty, the wall clock's whole seconds. Returns the exit code:
-// 0 after a normal end, 1 (with one line on stderr) when a data file cannot be used.
-int MAIN_RUN(std::optional<std::uint32_t> SEED, FRAME_OBSERVER* OBSERVER, const char* PROGRAM);
+// seed: the random seed; when empty, the wall clock's whole seconds. Returns the exit code:
+// 0 after a normal end, 1 (with one line on stderr) when a data file cannot be used, 3 (with
+// one line "internal error: ...") when a std::logic_error shows a fault of the program itself.
+int MAIN_RUN(std::optional<std::uint32_t> seed, FRAME_OBSERVER* observer, const char* program);

@@ -15,6 +15,7 @@
 #include "src/IMAGE.h"
 #include "src/LEVEL.h"
 #include "src/SCREEN.h"
+#include "support/page_fixture.h"
 
 namespace {
 
@@ -38,14 +39,7 @@ protected:
 
     // The level as start-up leaves it: headers, tile sets and texture, then the cells.
     void load(LEVELTYPE& level) {
-        level.INIT();
-        LEVEL_READ_MAP_HEADERS(level);
-        level.M_BAS_FILE = "lv01_bas.bmp";
-        level.M_PAR_FILE = "lv01_par.bmp";
-        level.M_FOR_FILE = "lv01_for.bmp";
-        level.M_MD7_FILE = "terrain.bmp";
-        level.LOAD();
-        LEVEL_READ_MAP_CELLS(level);
+        level.START("lv01_bas.bmp", "lv01_par.bmp", "lv01_for.bmp", "terrain.bmp");
     }
 
 private:
@@ -135,17 +129,8 @@ TEST_F(LevelData, EveryTileNumberAMapUsesExistsInItsSet) {
 // The page holding the base layer alone, as the frame draws it for the scenery collisions.
 class BasePage {
 public:
-    BasePage() {
-        platform::write_image_header(page_.data(), PAGE_W, PAGE_H);
-        SCREEN_BUFFER = page_.data();
-        SCREEN_BUFFER_PTR = page_.data() + platform::IMAGE_HEADER_BYTES;
-    }
-    ~BasePage() {
-        SCREEN_BUFFER = nullptr;
-        SCREEN_BUFFER_PTR = nullptr;
-    }
     void draw(LEVELTYPE& level) {
-        std::fill(page_.begin() + platform::IMAGE_HEADER_BYTES, page_.end(), 0);
+        page_.clear();
         level.M_MODE = 0;
         level.M_DRAW_MODE = 0;
         level.DRAW();
@@ -154,12 +139,12 @@ public:
     int hit(int x, int y) const {
         for (int py = std::max(0, y); py < std::min(200, y + SHIP_H); ++py)
             for (int px = std::max(0, x); px < std::min(PAGE_W, x + SHIP_W); ++px)
-                if (page_[platform::IMAGE_HEADER_BYTES + static_cast<std::size_t>(py) * PAGE_W + px]) return py * PAGE_W + px;
+                if (page_.at(px, py)) return py * PAGE_W + px;
         return -1;
     }
 
 private:
-    std::array<std::uint8_t, PAGE_BYTES> page_{};
+    fixture::Page page_;
 };
 
 // The ship flies in at y 85 from x -10 (the start) or -30 (a return after being destroyed),

@@ -11,6 +11,7 @@
 #include "platform/image.h"
 #include "src/FONT.h"
 #include "src/SCREEN.h"
+#include "support/page_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -48,11 +49,8 @@ protected:
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         dir_ = fs::temp_directory_path() / (std::string("kestrel-font_test-") + info->name());
         fs::create_directories(dir_);
-        page_.assign(PAGE_BYTES, BACKGROUND);
-        platform::write_image_header(page_.data(), PAGE_W, PAGE_H);
-        page_.back() = 0;
-        SCREEN_BUFFER = page_.data();
-        SCREEN_BUFFER_PTR = page_.data() + 4;
+        page_.clear(BACKGROUND);
+        page_.install();
         font_.INIT();
         font_.S_IMAGE.M_FILENAME = write("kv_font.put", test_glyph_file());
         font_.LOAD();
@@ -68,7 +66,7 @@ protected:
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path;
     }
-    std::uint8_t at(int x, int y) const { return page_[4 + static_cast<std::size_t>(y) * PAGE_W + x]; }
+    std::uint8_t at(int x, int y) const { return page_.at(x, y); }
 
     // Reads `cells` glyph cells of the line at row y from column x back as text: '.' where
     // nothing shows (the blank too). Checks each glyph's transparent column.
@@ -83,7 +81,7 @@ protected:
     }
     bool untouched() const {
         for (int i = 0; i < PAGE_W * PAGE_H; ++i)
-            if (page_[4 + static_cast<std::size_t>(i)] != BACKGROUND) return false;
+            if (page_.pixels()[i] != BACKGROUND) return false;
         return true;
     }
     void draw(const std::string& text, int x, int y, bool centred = false) {
@@ -95,7 +93,7 @@ protected:
     }
 
     fs::path dir_;
-    Bytes page_;
+    fixture::Page page_;
     FONTTYPE font_;
 };
 

@@ -1,6 +1,9 @@
-// tests/layout_test.cpp -- the seam between game and machine: only the SDL backend
-// (platform/sdl_system.cpp) may include SDL, and only the web backend
-// (platform/web_system.cpp) Emscripten. Reads the source tree, links nothing of ours.
+// tests/layout_test.cpp -- the seams of the tree: only the SDL backend (platform/sdl_system.cpp)
+// may include SDL, and only the web backend (platform/web_system.cpp) Emscripten; platform/
+// never includes src/; src/ never includes tools/ or tests/; the turret engine includes
+// nothing of src/ but the number rules (src/numbers.h, which depends on nothing of the game);
+// SHIP never includes the object manager or the collision code.
+// Reads the source tree, links nothing of ours.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -100,6 +103,99 @@ TEST(Layout, OnlyTheWebBackendIncludesEmscripten) {
         << "the scan did not find the web backend's own include";
     for (const auto& file : found)
         EXPECT_EQ(file, "platform/web_system.cpp") << file << " includes Emscripten; only the web backend may";
+}
+
+// ---- include rules ---------------------------------------------------------------------------
+
+// The file a quoted #include names, relative to the tree: beside the including file if it is
+// there, else from the top of the tree. Empty for <...> includes and lines that are none.
+std::string included_file(const std::string& line, const fs::path& from, const fs::path& root) {
+    static const std::regex include(R"re(^\s*#\s*include(_next)?\s*"([^"]+)")re");
+    std::smatch m;
+    if (!std::regex_search(line, m, include)) return {};
+    const fs::path beside = from.parent_path() / m[2].str();
+    const fs::path named = fs::exists(root / beside) ? beside : fs::path(m[2].str());
+    return named.lexically_normal().generic_string();
+}
+
+struct Include {
+    std::string file;      // the including file, relative to the tree
+    std::string included;  // what it includes, relative to the tree
+};
+
+std::vector<Include> includes_under(const fs::path& root, const char* dir) {
+    std::vector<Include> found;
+    if (!fs::is_directory(root / dir)) return found;
+    for (const auto& entry : fs::recursive_directory_iterator(root / dir)) {
+        if (!entry.is_regular_file() || !is_source(entry.path())) continue;
+        const fs::path file = fs::relative(entry.path(), root);
+        std::ifstream in(entry.path());
+        std::string line;
+        while (std::getline(in, line)) {
+            const std::string inc = included_file(line, file, root);
+            if (!inc.empty()) found.push_back({file.generic_string(), inc});
+        }
+    }
+    return found;
+}
+
+bool starts_with(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+
+// What a file may not include, or an empty text when the include is allowed.
+std::string broken_rule(const Include& inc) {
+    const std::string& f = inc.file;
+    const std::string& i = inc.included;
+    if (starts_with(f, "platform/") && starts_with(i, "src/")) return "platform/ never includes src/";
+    if (starts_with(f, "src/") && (starts_with(i, "tools/") || starts_with(i, "tests/")))
+        return "src/ never includes tools/ or tests/";
+    if (starts_with(f, "src/TURRET_MODULE") && starts_with(i, "src/") && i != "src/numbers.h" &&
+        !starts_with(i, "src/TURRET_MODULE"))
+        return "the turret engine includes nothing of src/ but src/numbers.h";
+    if (starts_with(f, "src/SHIP") && (starts_with(i, "src/OBJECT") || starts_with(i, "src/COLLIDE")))
+        return "SHIP never includes the object manager or the collision code";
+    return {};
+}
+
+TEST(Layout, ReadsQuotedIncludesRelativeToTheTree) {
+    const fs::path root = KESTREL_SOURCE_DIR;
+    EXPECT_EQ(included_file("#include \"src/LEVEL.h\"", "src/main.cpp", root), "src/LEVEL.h");
+    EXPECT_EQ(included_file("  #  include \"LEVEL.h\"  // beside it", "src/main.cpp", root), "src/LEVEL.h");
+    EXPECT_EQ(included_file("#include \"platform/files.h\"", "src/LEVEL.cpp", root), "platform/files.h");
+    EXPECT_EQ(included_file("#include <vector>", "src/main.cpp", root), "");
+    EXPECT_EQ(included_file("// #include \"src/main.h\"", "platform/files.cpp", root), "");
+}
+
+TEST(Layout, RulesTellAllowedFromForbiddenIncludes) {
+    const struct { Include inc; bool allowed; } cases[] = {
+        {{"platform/files.cpp", "platform/files.h"}, true},
+        {{"platform/headless.cpp", "src/main.h"}, false},
+        {{"src/LEVEL.cpp", "platform/files.h"}, true},
+        {{"src/main.cpp", "tools/headless/state.h"}, false},
+        {{"src/IMAGE.cpp", "tests/support/page_fixture.h"}, false},
+        {{"src/TURRET_MODULE.cpp", "src/TURRET_MODULE.h"}, true},
+        {{"src/TURRET_MODULE.cpp", "src/numbers.h"}, true},
+        {{"src/TURRET_MODULE.h", "src/SCREEN.h"}, false},
+        {{"src/SHIP.cpp", "src/SCREEN.h"}, true},
+        {{"src/SHIP.cpp", "src/OBJECTS.h"}, false},
+        {{"src/SHIP.h", "src/COLLIDE.h"}, false},
+        {{"src/main.cpp", "src/OBJECTS.h"}, true},
+        {{"tools/headless/state.cpp", "src/main.h"}, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(broken_rule(c.inc).empty(), c.allowed) << c.inc.file << " -> " << c.inc.included;
+}
+
+TEST(Layout, EveryIncludeKeepsTheRules) {
+    const fs::path root = KESTREL_SOURCE_DIR;
+    std::size_t seen = 0;
+    for (const char* dir : {"src", "platform"}) {
+        for (const Include& inc : includes_under(root, dir)) {
+            ++seen;
+            const std::string rule = broken_rule(inc);
+            EXPECT_TRUE(rule.empty()) << inc.file << " includes " << inc.included << ": " << rule;
+        }
+    }
+    ASSERT_GT(seen, 20u) << "no includes found under " << root;
 }
 
 } // namespace

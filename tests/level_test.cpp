@@ -14,6 +14,7 @@
 #include "platform/image.h"
 #include "src/LEVEL.h"
 #include "src/SCREEN.h"
+#include "support/page_fixture.h"
 #include "support/bmp_fixture.h"
 #include "support/guarded_page.h"
 
@@ -148,17 +149,7 @@ std::uint8_t tile_pixel(int k, int x, int y) {
 IMAGETYPE tile_set(int count) {
     IMAGETYPE set;
     set.INIT();
-    constexpr int WORDS = 202;
-    set.P_DATA.assign(static_cast<std::size_t>(WORDS) * count, 0);
-    for (int k = 0; k < count; ++k) {
-        auto* b = reinterpret_cast<std::uint8_t*>(set.P_DATA.data() + WORDS * k);
-        platform::write_image_header(b, 20, 20);
-        for (int y = 0; y < 20; ++y)
-            for (int x = 0; x < 20; ++x) b[4 + y * 20 + x] = tile_pixel(k, x, y);
-        set.P_DATAINDEX.push_back(static_cast<std::uint32_t>(WORDS * k));
-    }
-    set.M_SIZE = static_cast<std::uint32_t>(set.P_DATA.size());
-    set.M_MAXINDEX = static_cast<std::uint32_t>(count - 1);
+    fixture::fill_store(set, count, 20, 20, tile_pixel);
     return set;
 }
 
@@ -413,14 +404,7 @@ protected:
 
     // The level's start-up, as the game's entry runs it.
     void start() {
-        L.INIT();
-        LEVEL_READ_MAP_HEADERS(L);
-        L.M_BAS_FILE = "bas.bmp";
-        L.M_PAR_FILE = "par.bmp";
-        L.M_FOR_FILE = "for.bmp";
-        L.M_MD7_FILE = "terrain.bmp";
-        L.LOAD();
-        LEVEL_READ_MAP_CELLS(L);
+        L.START("bas.bmp", "par.bmp", "for.bmp", "terrain.bmp");
     }
     // The line a refused start-up gives.
     std::string refusal() {

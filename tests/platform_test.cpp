@@ -360,6 +360,15 @@ TEST(Random, SameSeedSameDrawsDifferentSeedDifferentDraws) {
     EXPECT_NE(run(42), run(43));
 }
 
+TEST(Random, CountsTheDrawsSinceTheSeed) {
+    platform::random_seed(5);
+    EXPECT_EQ(platform::random_draws(), 0u);
+    for (int i = 0; i < 37; ++i) platform::random_draw();
+    EXPECT_EQ(platform::random_draws(), 37u);
+    platform::random_seed(5);  // a new seed starts the count again
+    EXPECT_EQ(platform::random_draws(), 0u);
+}
+
 // ---- the installed backend, palette -------------------------------------------------
 
 TEST(System, PaletteComponentsAreSixBitsScaledRoundingDown) {
@@ -531,6 +540,35 @@ TEST(KeyScript, MalformedLinesNameTheFileAndLine) {
             EXPECT_EQ(e.file(), "run.keys");
             EXPECT_NE(std::string(e.what()).find(std::string("run.keys: ")), std::string::npos) << e.what();
             EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(KeyScript, HeaderGivesSeedAndFrames) {
+    const auto both = platform::KeyScript::parse("# a flight\n  # seed 2027 frames 700\n1 -\n", "r.keys");
+    EXPECT_EQ(both.seed(), 2027u);
+    EXPECT_EQ(both.frames(), 700);
+    EXPECT_EQ(both.steps().size(), 1u);
+    const auto frames_only = platform::KeyScript::parse("#frames 9\n", "r.keys");
+    EXPECT_FALSE(frames_only.seed());
+    EXPECT_EQ(frames_only.frames(), 9);
+    // After the first step, or after other text on the line, it is an ordinary comment.
+    const auto late = platform::KeyScript::parse("1 - # seed 3\n# seed 4 frames 5\n", "r.keys");
+    EXPECT_FALSE(late.seed());
+    EXPECT_FALSE(late.frames());
+    const struct { const char* text; const char* message; } bad[] = {
+        {"# seed\n", "r.keys: line 1: the header wants \"seed N\" and \"frames N\" in pairs"},
+        {"\n# seed -1\n", "r.keys: line 2: the seed \"-1\" is not a whole number from 0 to 4294967295"},
+        {"# seed 4294967296\n", "r.keys: line 1: the seed \"4294967296\" is not a whole number from 0 to 4294967295"},
+        {"# frames 0\n", "r.keys: line 1: the frame count \"0\" is not a whole number above 0"},
+        {"# seed 1 speed 2\n", "r.keys: line 1: the header knows \"seed\" and \"frames\", not \"speed\""},
+    };
+    for (const auto& c : bad) {
+        try {
+            platform::KeyScript::parse(c.text, "r.keys");
+            ADD_FAILURE() << c.text << " was accepted";
+        } catch (const platform::DataError& e) {
+            EXPECT_STREQ(e.what(), c.message);
         }
     }
 }

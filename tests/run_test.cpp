@@ -2,6 +2,9 @@
 // state says about a whole run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "platform/headless.h"
 #include "support/headless_run.h"
 
 using testrun::fs::path;
@@ -265,16 +268,35 @@ TEST(GameProgram, WithoutADisplaySaysSoInOneLineAndFails) {
     fs::remove_all(err.parent_path());
 }
 
-// A replay: the reference flight must give the states recorded for it, frame for frame. When a
-// change of behaviour is intended, tools/golden.sh records them again.
-TEST(HeadlessRun, ReferenceFlightReplaysExactly) {
+// ---- replays ------------------------------------------------------------------------------
+
+// Every key script in tests/golden/ is a replay: its header gives seed and length, and its
+// .jsonl beside it the states recorded for it (tools/golden.sh NAME records them).
+std::vector<std::string> golden_replays() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(path(KESTREL_SOURCE_DIR) / "tests" / "golden"))
+        if (entry.path().extension() == ".keys") names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class GoldenReplay : public ::testing::TestWithParam<std::string> {};
+
+// The replay must give the states recorded for it, frame for frame. When a change of
+// behaviour is intended, tools/golden.sh NAME records them again.
+TEST_P(GoldenReplay, GivesTheStatesRecordedForIt) {
     const path golden = path(KESTREL_SOURCE_DIR) / "tests" / "golden";
-    const path dir = testrun::temp_folder("golden");
-    const auto r = testrun::headless(data_arg() + " --seed 2027 --frames 700 --keys " + (golden / "flight.keys").string() +
-                                     " --state " + (dir / "s.jsonl").string());
+    const path keys = golden / (GetParam() + ".keys");
+    const platform::KeyScript script = platform::KeyScript::load(keys.string());
+    ASSERT_TRUE(script.seed() && script.frames()) << keys << " has no \"# seed N frames N\" header";
+    ASSERT_TRUE(fs::exists(golden / (GetParam() + ".jsonl"))) << "record it with tools/golden.sh " << GetParam();
+    const path dir = testrun::temp_folder("golden-" + GetParam());
+    // No --seed, no --frames: the script describes its replay itself.
+    const auto r = testrun::headless(data_arg() + " --keys " + keys.string() + " --state " + (dir / "s.jsonl").string());
     ASSERT_EQ(r.code, 0) << r.err;
     const auto states = testrun::read_states(dir / "s.jsonl");
-    const auto expected = testrun::read_states(golden / "flight.jsonl");
+    EXPECT_EQ(states.size(), static_cast<std::size_t>(*script.frames()));
+    const auto expected = testrun::read_states(golden / (GetParam() + ".jsonl"));
     ASSERT_FALSE(expected.empty());
     for (const auto& want : expected) {
         const std::size_t frame = want["frame"].get<std::size_t>();
@@ -282,5 +304,29 @@ TEST(HeadlessRun, ReferenceFlightReplaysExactly) {
         // Stop at the first frame that differs: the later ones follow from it.
         ASSERT_EQ(states[frame - 1], want) << "first difference at frame " << frame;
     }
+    fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Golden, GoldenReplay, ::testing::ValuesIn(golden_replays()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// The command line wins over a script's header: the same script with --seed and --frames
+// given runs that seed for that long. (Nothing in the state shows the seed yet; the frame
+// count does, and the seed will once enemies are placed from it.)
+TEST(HeadlessRun, CommandLineWinsOverTheScriptsHeader) {
+    const path dir = testrun::temp_folder("header");
+    write_script(dir, "h.keys", "# seed 5 frames 40\n1 -\n");
+    write_script(dir, "p.keys", "1 -\n");
+    auto run = [&](const std::string& keys, const std::string& extra, const std::string& out) {
+        const auto r = testrun::headless(data_arg() + " --keys " + (dir / keys).string() + extra + " --state " +
+                                         (dir / out).string());
+        EXPECT_EQ(r.code, 0) << r.err;
+        return testrun::read_states(dir / out);
+    };
+    const auto from_header = run("h.keys", "", "a.jsonl");
+    EXPECT_EQ(from_header.size(), 40u);
+    EXPECT_EQ(from_header, run("p.keys", " --seed 5 --frames 40", "b.jsonl"));
+    const auto overridden = run("h.keys", " --seed 6 --frames 30", "c.jsonl");
+    EXPECT_EQ(overridden, run("p.keys", " --seed 6 --frames 30", "d.jsonl"));
     fs::remove_all(dir);
 }

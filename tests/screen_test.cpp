@@ -12,6 +12,7 @@
 #include "platform/headless.h"
 #include "platform/image.h"
 #include "src/SCREEN.h"
+#include "support/page_fixture.h"
 
 namespace {
 
@@ -19,9 +20,8 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr int SW = 640, SH = 480;
 
 Bytes blank_page(std::uint8_t colour = 0) {
-    Bytes page(PAGE_BYTES, colour);
-    platform::write_image_header(page.data(), PAGE_W, PAGE_H);
-    page[PAGE_BYTES - 1] = 0;
+    Bytes page(PAGE_BYTES);
+    fixture::format_page(page.data(), colour);
     return page;
 }
 std::uint8_t& px(Bytes& page, int x, int y) { return page[4 + static_cast<std::size_t>(y) * PAGE_W + x]; }

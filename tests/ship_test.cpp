@@ -16,6 +16,7 @@
 #include "platform/image.h"
 #include "src/SCREEN.h"
 #include "src/SHIP.h"
+#include "support/page_fixture.h"
 #include "support/bmp_fixture.h"
 
 namespace {
@@ -36,26 +37,13 @@ std::bitset<platform::KEY_COUNT> keys(std::initializer_list<int> codes) {
 
 // Image n: 1x1 pixel of colour n, each on its own three words (header, pixel, pad byte).
 void fill_dot_store(IMAGETYPE& store) {
-    store.P_DATA.clear();
-    store.P_DATAINDEX.clear();
-    for (int n = 0; n < DOT_IMAGES; ++n) {
-        store.P_DATAINDEX.push_back(static_cast<std::uint32_t>(store.P_DATA.size()));
-        store.P_DATA.push_back(1 * 8 + 1);
-        store.P_DATA.push_back(1);
-        store.P_DATA.push_back(static_cast<std::uint16_t>(n));
-    }
-    store.M_SIZE = static_cast<std::uint32_t>(store.P_DATA.size());
-    store.M_MAXINDEX = DOT_IMAGES - 1;
+    fixture::fill_store(store, DOT_IMAGES, 1, 1, [](int n, int, int) { return static_cast<std::uint8_t>(n); });
 }
 
 // Image n replaced by a w x h block of colour n, for the cases where draw order shows.
 void set_block_image(IMAGETYPE& store, int n, int w, int h) {
-    store.P_DATAINDEX[static_cast<std::size_t>(n)] = static_cast<std::uint32_t>(store.P_DATA.size());
-    std::vector<std::uint8_t> bytes(platform::image_bytes(w, h) + 1, static_cast<std::uint8_t>(n));
-    platform::write_image_header(bytes.data(), w, h);
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-        store.P_DATA.push_back(static_cast<std::uint16_t>(bytes[i] | bytes[i + 1] << 8));
-    store.M_SIZE = static_cast<std::uint32_t>(store.P_DATA.size());
+    store.P_DATAINDEX[static_cast<std::size_t>(n)] =
+        fixture::append_image(store, w, h, [n](int, int) { return static_cast<std::uint8_t>(n); });
 }
 
 // The same images as an image file: 0xFD, 4 bytes, the data length, the data.
@@ -75,10 +63,7 @@ class ShipTest : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::set_system(&headless_);
-        page_.fill(0);
-        platform::write_image_header(page_.data(), PAGE_W, PAGE_H);
-        SCREEN_BUFFER = page_.data();
-        SCREEN_BUFFER_PTR = page_.data() + 4;
+        page_.install();
         SHIP_STATE() = SHIP_PERSISTENT{};
         ship_.INIT();
         fill_dot_store(ship_.S_IMAGE);
@@ -90,9 +75,9 @@ protected:
         platform::set_system(nullptr);
     }
 
-    std::uint8_t px(int x, int y) const { return page_[4 + static_cast<std::size_t>(y) * PAGE_W + x]; }
+    std::uint8_t px(int x, int y) const { return page_.at(x, y); }
     std::uint8_t px(float x, float y) const { return px(platform::round_position(x), platform::round_position(y)); }
-    void clear_page() { std::fill(page_.begin() + 4, page_.end(), 0); }
+    void clear_page() { page_.clear(); }
     void hold(std::initializer_list<int> codes) { headless_.hold_keys(keys(codes)); }
     // Under key control at (x, y), not blinking.
     void keyed(float x, float y) {
@@ -109,7 +94,7 @@ protected:
     OPTIONTYPE& option(int i) { return ship_.PS_OPTIONS[static_cast<std::size_t>(i)]; }
 
     platform::HeadlessSystem headless_;
-    alignas(16) std::array<std::uint8_t, PAGE_BYTES> page_{};
+    fixture::Page page_;
     SHIPTYPE ship_;
 };
 
@@ -420,8 +405,7 @@ TEST_F(ShipTest, EnergyBarWidthFollowsTheEnergy) {
     };
     const Case cases[] = {{128, 120}, {64, 60}, {8, 8}, {1, 1}, {0, 0}, {-1, 0}, {-500, 0}};
     for (const Case& c : cases) {
-        page_.fill(0);
-        platform::write_image_header(page_.data(), PAGE_W, PAGE_H);
+        page_.clear();
         ship_.M_ENERGY = c.energy;
         SHIP_DRAW_ENERGY(ship_);
         for (int y = 200; y < 240; ++y) {

@@ -1,24 +1,34 @@
 #!/usr/bin/env bash
-# tools/setup.sh [--test|--web] -- the set-up behind ./play, ./test and ./web on Debian 12:
-# installs the packages that are missing (with sudo when not root), then configures the
-# default build. --web adds Emscripten and Node.js for the browser build; --test adds what the
-# window test needs (a virtual X server, xdotool, ImageMagick) and the browser test (the web
-# packages, Chromium, and playwright-core from npm in tests/web/).
+# tools/setup.sh [--web | --test | --ci] -- the set-up behind ./play, ./web, ./test and .ci/run
+# on Debian 12: installs the packages that are missing (with sudo when not root), then
+# configures build/. Alone it installs what the game needs and, unless build/ is configured
+# already (by ./test), configures it for the game alone (preset play: no tests, no benchmarks).
+# --web adds Emscripten, Node.js and the headers the page takes from Debian's libraries for
+# the browser build, and configures build/ as alone.
+# --test adds the test and benchmark libraries, what the window test needs (a virtual X
+# server, xdotool, ImageMagick) and what the browser test needs (the --web packages, Chromium,
+# and playwright-core from npm into tests/web/), and configures build/ with everything
+# (preset default). --ci adds cppcheck to --test.
+# With --test or --ci, KESTREL_PRESET names the configure preset (default: default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev nlohmann-json3-dev
-          libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev)
-web=(emscripten nodejs)
-[[ ${1:-} == --web ]] && packages+=("${web[@]}")
-[[ ${1:-} == --test ]] && packages+=(xvfb xdotool imagemagick xauth "${web[@]}" chromium)
+mode=${1:-}
+packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev libcli11-dev)
+if [[ $mode == --test || $mode == --ci ]]; then
+    packages+=(nlohmann-json3-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool imagemagick xauth)
+fi
+[[ $mode == --ci ]] && packages+=(cppcheck)
+web=(emscripten nodejs nlohmann-json3-dev zlib1g-dev)
+[[ $mode == --web ]] && packages+=("${web[@]}")
+[[ $mode == --test || $mode == --ci ]] && packages+=("${web[@]}" chromium)
 
 missing=()
 for p in "${packages[@]}"; do
     [[ $(dpkg -s "$p" 2>/dev/null) == *"Status: install ok installed"* ]] || missing+=("$p")
 done
 # npm comes with a Node.js from elsewhere; Debian's Node.js has it as a package of its own.
-[[ ${1:-} == --test ]] && ! command -v npm >/dev/null && missing+=(npm)
+[[ $mode == --test || $mode == --ci ]] && ! command -v npm >/dev/null && missing+=(npm)
 if ((${#missing[@]})); then
     echo "Installing: ${missing[*]}"
     as_root=()
@@ -30,10 +40,13 @@ if ((${#missing[@]})); then
     "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
 fi
 
-cmake --preset default
-
-# The browser test's one npm package, as the lock file pins it (no browser is downloaded:
-# the test runs Debian's Chromium).
-if [[ ${1:-} == --test && ! tests/web/node_modules/.package-lock.json -nt tests/web/package-lock.json ]]; then
-    (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+if [[ $mode == --test || $mode == --ci ]]; then
+    cmake --preset "${KESTREL_PRESET:-default}"
+    # The browser test's one npm package, as the lock file pins it, when that has changed
+    # (no browser is downloaded: the test runs Debian's Chromium).
+    if [[ ! tests/web/node_modules/.package-lock.json -nt tests/web/package-lock.json ]]; then
+        (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+    fi
+elif [[ ! -f build/CMakeCache.txt ]]; then
+    cmake --preset play
 fi

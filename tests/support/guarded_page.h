@@ -8,6 +8,7 @@
 
 #include "platform/image.h"
 #include "src/SCREEN.h"
+#include "support/page_fixture.h"
 
 class GuardedPage : public ::testing::Test {
 protected:
@@ -18,10 +19,9 @@ protected:
     void reset() {
         memory_.assign(GUARD + PAGE_BYTES + GUARD, 0xEE);
         SCREEN_BUFFER = memory_.data() + GUARD;
-        platform::write_image_header(SCREEN_BUFFER, PAGE_W, PAGE_H);
+        fixture::format_page(SCREEN_BUFFER);
         SCREEN_BUFFER_PTR = SCREEN_BUFFER + 4;
         for (int i = 0; i < PAGE_W * PAGE_H; ++i) SCREEN_BUFFER_PTR[i] = background(i % PAGE_W, i / PAGE_W);
-        SCREEN_BUFFER[PAGE_BYTES - 1] = 0;
     }
     void TearDown() override {
         for (std::size_t i = 0; i < GUARD; ++i) {

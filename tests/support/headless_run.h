@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace testrun {
 
 namespace fs = std::filesystem;
@@ -29,20 +31,13 @@ inline Result headless(const std::string& args) {
     Result r;
     const int status = std::system(cmd.c_str());
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in(err);
-    std::ostringstream s;
-    s << in.rdbuf();
-    r.err = s.str();
+    r.err = platform::read_file(err.string()).value_or(std::string());
     fs::remove(err);
     return r;
 }
 
-inline std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+// The file's bytes; empty when it cannot be read.
+inline std::string read_file(const fs::path& p) { return platform::read_file(p.string()).value_or(std::string()); }
 
 inline std::vector<nlohmann::json> read_states(const fs::path& p) {
     std::vector<nlohmann::json> out;

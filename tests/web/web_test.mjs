@@ -7,7 +7,7 @@
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { parseArgs } from "node:util";
@@ -198,8 +198,10 @@ describe("playing on the page", () => {
     const ended = await page.evaluate(() => kestrel.ended);
     assert.match(await page.locator("#end-text").innerText(), /pressed Escape.*ended/);
     assert.ok(await page.locator("#new-game").isVisible(), "no button for a new game");
-    const keys = await page.evaluate(() => kestrel.keys.join("\n") + "\n");
-    assert.match(keys, /\d+ (?=.*\bup\b)(?=.*\bright\b)(?=.*\bspace\b).*\n/, `the page's keys did not reach the game:\n${keys}`);
+    // The key script the page offers for the game just played: a replay with its header.
+    const keys = await page.evaluate(() => fetch(document.getElementById("replay").href).then((r) => r.text()));
+    assert.match(keys, new RegExp(`^# seed ${seed} frames ${ended.frames}\n`));
+    assert.match(keys, /\n\d+ (?=.*\bup\b)(?=.*\bright\b)(?=.*\bspace\b).*\n/, `the page's keys did not reach the game:\n${keys}`);
     assert.match(keys, /\bescape\b/);
     const shown = await canvasRgb(page);
 
@@ -207,8 +209,8 @@ describe("playing on the page", () => {
     const script = path.join(work, "played.keys");
     writeFileSync(script, keys);
     const pngs = path.join(work, "png");
-    const states = headlessStates(["--seed", String(seed), "--keys", script, "--png", pngs,
-                                   "--png-every", String(ended.frames)]).trim().split("\n").map(JSON.parse);
+    const states = headlessStates(["--keys", script, "--png", pngs, "--png-every", String(ended.frames)])
+      .trim().split("\n").map(JSON.parse);
     assert.equal(states.length, ended.frames, "the headless runner did not end at the page's frame");
     const last = states.at(-1), before = states[from - 1];
     assert.ok(last.ship.x > before.ship.x && last.ship.y < before.ship.y,
@@ -226,8 +228,8 @@ describe("playing on the page", () => {
 
   test("the screen stays sharp at 2x, zoomed by the browser or by the page", async () => {
     const frames = 150;
-    const query = `?seed=2027&keys=replays/flight.keys&frames=${frames}&pace=fast`;
-    writeFileSync(path.join(work, "flight.keys"), readFileSync(path.join(opt.golden, "flight.keys")));
+    const query = `?seed=2027&keys=replays/sharp.keys&frames=${frames}&pace=fast`;
+    writeFileSync(path.join(work, "sharp.keys"), "1 -\n120 up right space\n");
     const hidpi = await browser.newContext({ deviceScaleFactor: 2 });
     const wide = await browser.newContext({ viewport: { width: 1400, height: 1100 } });
     for (const [context, zoom] of [[hidpi, false], [wide, true]]) {
@@ -291,12 +293,15 @@ describe("what cannot be used is named on the page", () => {
 // ---- the same game to the bit, and what a frame costs -----------------------------------------
 
 describe("replays on the page equal kestrel-headless byte for byte", () => {
-  test("the reference flight", async () => {
-    writeFileSync(path.join(work, "flight.keys"), readFileSync(path.join(opt.golden, "flight.keys")));
-    const page = await replay("?seed=2027&keys=replays/flight.keys&frames=700&pace=fast");
-    const native = headlessStates(["--seed", "2027", "--frames", "700", "--keys", path.join(opt.golden, "flight.keys")]);
-    assertSameStates(page.states, native, "the reference flight");
-  });
+  // Every reference replay of the suite; its header gives seed and frames to both.
+  const golden = readdirSync(opt.golden).filter((f) => f.endsWith(".keys")).sort();
+  test("the suite has reference replays", () => assert.ok(golden.length > 0, `no *.keys in ${opt.golden}`));
+  for (const name of golden)
+    test(`the reference replay ${name}`, async () => {
+      writeFileSync(path.join(work, name), readFileSync(path.join(opt.golden, name)));
+      const page = await replay(`?keys=replays/${name}&pace=fast`);
+      assertSameStates(page.states, headlessStates(["--keys", path.join(opt.golden, name)]), name);
+    });
 
   test("3,000 frames of random keys, and the cost of a frame against the native runner", async () => {
     const frames = 3000, seed = 90210;

@@ -15,7 +15,7 @@ chromium=$(command -v chromium) || fail "chromium is not installed (tools/setup.
 
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-"$top/tools/web/build.sh" > "$log" 2>&1 || { cat "$log" >&2; fail "the page did not build"; }
+"$top/tools/web/build.sh" "$data" > "$log" 2>&1 || { cat "$log" >&2; fail "the page did not build"; }
 
 cd "$top/tests/web"
 node --test-reporter=spec web_test.mjs -- --site "$top/build-web/site" --headless "$headless" \

@@ -10,10 +10,10 @@ int main(int argc, char** argv) {
     long frames = 0;
     std::uint64_t random_keys = 0;
     app.add_option("--data", o.data, "folder of the data files")->capture_default_str();
-    auto* seed_opt = app.add_option("--seed", seed, "seed of the random source (default: from the clock)");
-    auto* frames_opt = app.add_option("--frames", frames, "run N frames, then end as if Escape were held")
+    auto* seed_opt = app.add_option("--seed", seed, "seed of the random source (default: the key script's header, else from the clock)");
+    auto* frames_opt = app.add_option("--frames", frames, "run N frames, then end as if Escape were held (default: the key script's header)")
                            ->check(CLI::PositiveNumber);
-    auto* keys_opt = app.add_option("--keys", o.keys, "key script: lines 'FRAME KEY...'");
+    auto* keys_opt = app.add_option("--keys", o.keys, "key script: lines 'FRAME KEY...', header '# seed N frames N'");
     auto* random_opt = app.add_option("--random-keys", random_keys, "hold random keys (seeded by N), never Escape")
                            ->check(CLI::NonNegativeNumber)  // -1 would wrap to a huge seed
                            ->excludes(keys_opt);

@@ -128,6 +128,10 @@ int run(const Options& given) {
             std::fprintf(stderr, "kestrel-headless: %s\n", e.what());
             return 1;
         }
+        // The script's header makes it a replay; --seed and --frames given on the command line
+        // win over it, so that a replay can be tried with another seed or cut short.
+        if (!options.seed) options.seed = script.seed();
+        if (!options.frames) options.frames = script.frames();
     }
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> state(nullptr, std::fclose);
     if (!options.state_file.empty()) {

@@ -19,7 +19,8 @@ struct Options {
     std::string state_file;                 // JSON Lines, one object per frame
 };
 
-// Runs the game; returns the exit code (0 normal end, 1 a data file or output problem).
+// Runs the game; returns the exit code (0 normal end, 1 a data file or output problem, 3 an
+// internal error of the game).
 int run(const Options& options);
 
 } // namespace headless

@@ -1,110 +1,105 @@
 #include "tools/headless/state.h"
 
-#include <cinttypes>
-#include <cstdio>
+#include <zlib.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/random.h"
 #include "src/main.h"
 
 namespace headless {
+
+nlohmann::ordered_json float_value(float v) {
+    // Nine significant digits (%.9g) are enough for every float32 to read back as itself, and
+    // they are what the lines have always shown. The value stored is the double nearest those
+    // digits, which the JSON writer prints with the same digits nearly always (its search for
+    // the shortest digits misses about one number in a few thousand: 78.6439667 comes out as
+    // 78.64396669999999, the same double, so the same float32). A whole number is stored as an
+    // integer, so a position of 85 reads 85, not 85.0. Not-a-number and the infinities have no
+    // JSON form: null.
+    if (!std::isfinite(v)) return nullptr;
+    if (v == std::trunc(v) && std::fabs(v) < 1e15f && !(v == 0.0f && std::signbit(v)))
+        return static_cast<long long>(v);
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%.9g", static_cast<double>(v));
+    return std::strtod(digits, nullptr);
+}
+
+std::uint32_t page_crc(const GAMETYPE& game) {
+    // The 320 x 240 pixel bytes of the page, row by row from the top-left: the bytes after the
+    // page's 4-byte image header, without the header and without the spare byte at the end.
+    const unsigned char* pixels = game.MYPAGE.data() + 4;
+    return static_cast<std::uint32_t>(::crc32(0L, pixels, static_cast<uInt>(PAGE_W * PAGE_H)));
+}
+
 namespace {
 
-class Json {
-public:
-    explicit Json(std::string& out) : out_(out) { out_.clear(); }
-    void open(const char* key = nullptr) { begin(key); out_ += '{'; first_ = true; }
-    void close() { out_ += '}'; first_ = false; }
-    void open_array(const char* key) { begin(key); out_ += '['; first_ = true; }
-    void close_array() { out_ += ']'; first_ = false; }
-    void field(const char* key, long long v) {
-        begin(key);
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%lld", v);
-        out_ += buf;
+using Json = nlohmann::ordered_json;
+
+Json level_state(const LEVELTYPE& level) {
+    return {{"camera_x", float_value(level.M_CAMERAX)},
+            {"bas_tilex", level.M_BAS_TILEX},
+            {"bas_xoffs", level.M_BAS_XOFFS},
+            {"par_tilex", level.M_PAR_TILEX},
+            {"par_xoffs", level.M_PAR_XOFFS},
+            {"for_camx", level.M_FOR_CAMX},
+            {"for_tilex", level.M_FOR_TILEX},
+            {"for_xoffs", level.M_FOR_XOFFS},
+            {"stopped", level.M_STOPPED}};
+}
+
+Json ship_state(const SHIPTYPE& ship) {
+    return {{"x", float_value(ship.M_X)},
+            {"y", float_value(ship.M_Y)},
+            {"xv", float_value(ship.M_XV)},
+            {"yv", float_value(ship.M_YV)},
+            {"energy", ship.M_ENERGY},
+            {"active", ship.M_ACTIVE},
+            {"counter", ship.M_COUNTER},
+            {"draw_mode", ship.M_DRAW_MODE},
+            {"control_mode", ship.M_CONTROL_MODE},
+            {"frame", ship.M_FRAME}};
+}
+
+Json option_state(const OPTIONTYPE& option) {
+    return {{"x", float_value(option.M_X)},
+            {"y", float_value(option.M_Y)},
+            {"angle", option.M_ANGLE},
+            {"frame", option.M_FRAME}};
+}
+
+// Only the shots in flight, each with its slot.
+Json shots_state(const SHIPTYPE& ship) {
+    Json shots = Json::array();
+    for (std::size_t i = 0; i < ship.PS_SHOTS.size(); ++i) {
+        const SHOTTYPE& shot = ship.PS_SHOTS[i];
+        if (shot.M_ACTIVE == 0) continue;
+        shots.push_back({{"slot", i},
+                         {"x", float_value(shot.M_X)},
+                         {"y", float_value(shot.M_Y)},
+                         {"image", shot.M_START_FRAME + shot.M_FRAME}});
     }
-    void field(const char* key, int v) { field(key, static_cast<long long>(v)); }
-    void field(const char* key, long v) { field(key, static_cast<long long>(v)); }
-    // %.9g reads back as the same float32.
-    void field(const char* key, float v) {
-        begin(key);
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
-        out_ += buf;
-    }
-private:
-    void begin(const char* key) {
-        if (!first_) out_ += ',';
-        first_ = false;
-        if (key) {
-            out_ += '"';
-            out_ += key;
-            out_ += "\":";
-        }
-    }
-    std::string& out_;
-    bool first_ = true;
-};
+    return shots;
+}
 
 } // namespace
 
 void state_line(long frame, const GAMETYPE& game, std::string& out) {
-    Json j(out);
-    j.open();
-    j.field("frame", frame);
-    j.field("score", game.SCORE);
-    j.field("fps", game.FPS);
-
-    const LEVELTYPE& L = game.LEVEL;
-    j.open("level");
-    j.field("camera_x", L.M_CAMERAX);
-    j.field("bas_tilex", L.M_BAS_TILEX);
-    j.field("bas_xoffs", L.M_BAS_XOFFS);
-    j.field("par_tilex", L.M_PAR_TILEX);
-    j.field("par_xoffs", L.M_PAR_XOFFS);
-    j.field("for_camx", L.M_FOR_CAMX);
-    j.field("for_tilex", L.M_FOR_TILEX);
-    j.field("for_xoffs", L.M_FOR_XOFFS);
-    j.field("stopped", L.M_STOPPED);
-    j.close();
-
-    const SHIPTYPE& S = game.SHIP;
-    j.open("ship");
-    j.field("x", S.M_X);
-    j.field("y", S.M_Y);
-    j.field("xv", S.M_XV);
-    j.field("yv", S.M_YV);
-    j.field("energy", S.M_ENERGY);
-    j.field("active", S.M_ACTIVE);
-    j.field("counter", S.M_COUNTER);
-    j.field("draw_mode", S.M_DRAW_MODE);
-    j.field("control_mode", S.M_CONTROL_MODE);
-    j.field("frame", S.M_FRAME);
-    j.close();
-
-    j.open_array("options");
-    for (int i = 0; i < 2; ++i) {
-        const OPTIONTYPE& O = S.PS_OPTIONS[i];
-        j.open();
-        j.field("x", O.M_X);
-        j.field("y", O.M_Y);
-        j.field("angle", O.M_ANGLE);
-        j.field("frame", O.M_FRAME);
-        j.close();
-    }
-    j.close_array();
-
-    j.open_array("shots");
-    for (int i = 0; i < 48; ++i) {
-        const SHOTTYPE& T = S.PS_SHOTS[i];
-        if (T.M_ACTIVE == 0) continue;
-        j.open();
-        j.field("slot", i);
-        j.field("x", T.M_X);
-        j.field("y", T.M_Y);
-        j.field("image", T.M_START_FRAME + T.M_FRAME);
-        j.close();
-    }
-    j.close_array();
-    j.close();
+    Json options = Json::array();
+    for (const OPTIONTYPE& option : game.SHIP.PS_OPTIONS) options.push_back(option_state(option));
+    const Json line = {{"version", STATE_VERSION},
+                       {"frame", frame},
+                       {"score", game.SCORE},
+                       {"fps", game.FPS},
+                       {"level", level_state(game.LEVEL)},
+                       {"ship", ship_state(game.SHIP)},
+                       {"options", std::move(options)},
+                       {"shots", shots_state(game.SHIP)},
+                       {"page_crc", page_crc(game)},
+                       {"draws", platform::random_draws()}};
+    out = line.dump();
 }
 
 } // namespace headless

@@ -1,13 +1,30 @@
 // The per-frame JSON state of the headless runner: one line per frame, stable field names,
-// floats written so that they read back as the same float32.
+// one small function per record, floats written so that they read back as the same float32.
 #pragma once
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
 #include <string>
 
 class GAMETYPE;
 
 namespace headless {
 
-// Replaces `out` with the state line of `game` at the end of frame `frame` (no newline).
+// Bumped on every change that an old reader of the lines would misread (a field renamed,
+// moved or given another meaning); adding a record's fields is no such change.
+// 1: the first, hand-written lines; 2: adds "version", "page_crc" and "draws".
+constexpr int STATE_VERSION = 2;
+
+// Replaces `out` with the state line of `game` at the end of frame `frame` (no newline):
+// "version", the frame, score and frame rate, the level, the ship, its options and the shots
+// in flight, then "page_crc" (page_crc below) and "draws" (platform::random_draws()), so that
+// a replay that drifts shows the first frame where the drawing or the order of draws changed.
 void state_line(long frame, const GAMETYPE& game, std::string& out);
+
+// A float32 field as the state writes it: reads back as the same float32.
+nlohmann::ordered_json float_value(float v);
+
+// zlib's CRC-32 of the page's 320 x 240 pixels as they are after the frame.
+std::uint32_t page_crc(const GAMETYPE& game);
 
 } // namespace headless

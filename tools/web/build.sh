@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# tools/web/build.sh -- builds the page into build-web/site/: the native build's data folder
-# first (its asset tool runs on this machine), then the game with Emscripten. Expects the
-# packages of tools/setup.sh --web and a configured native build (tools/setup.sh does that).
+# tools/web/build.sh [DATA_DIR] -- builds the page into build-web/site/ around the built data
+# folder DATA_DIR. Without it, it first has the native build in build/ make build/data (the
+# asset tool runs on this machine, not in the browser). Expects the packages of
+# tools/setup.sh --web, and build/ configured when DATA_DIR is not given (setup does that).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -9,6 +10,14 @@ cd "$(dirname "$0")/../.."
 # does not look in Debian's module folder, where emcc's acorn parser is.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
-cmake --build --preset default --target data
-[[ -f build-web/build.ninja ]] || emcmake cmake --preset web
+data=${1:-}
+if [[ -z $data ]]; then
+    cmake --build build --target data
+    data=build/data
+fi
+data=$(realpath "$data")
+# Configured once, and again only for another data folder.
+if ! grep -qxF "KESTREL_DATA_DIR:PATH=$data" build-web/CMakeCache.txt 2>/dev/null; then
+    emcmake cmake --preset web -DKESTREL_DATA_DIR="$data"
+fi
 cmake --build --preset web

@@ -1,7 +1,8 @@
 // kestrel-web: the game in a web page. The page passes its address's options as arguments:
-//   --seed N      random seed (default: the clock's whole seconds, as the game)
+//   --seed N      random seed (default: the key script's header, else the clock's whole
+//                 seconds, as the game)
 //   --keys FILE   a key script of the headless runner's format: a replay, the page's keys unused
-//   --frames N    end as if Escape were held after frame N
+//   --frames N    end as if Escape were held after frame N (default: the script's header)
 //   --pace P      live (the default without --keys), replay (one frame per 1/60 s on the
 //                 headless runner's clock, the default with --keys) or fast (the same clock,
 //                 frames back to back)
@@ -15,12 +16,12 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "platform/files.h"
 #include "platform/headless.h"
 #include "platform/web_system.h"
-#include "src/IMAGE.h"
 #include "src/main.h"
 #include "tools/headless/state.h"
 
@@ -103,18 +104,14 @@ public:
 
     WebSystem& system() { return system_; }
 
-    // Start-up; false (the page told why) when a data file cannot be used.
-    bool start() {
+    // Start-up: throws what MAIN_START throws for a data file that cannot be used. As for
+    // the headless runner, what the address gives wins over the key script's header.
+    void start() {
+        if (script_ && !options_.seed) options_.seed = script_->seed();
+        if (script_ && !options_.frames) options_.frames = script_->frames();
         const std::uint32_t seed = options_.seed ? *options_.seed : system_.seed_seconds();
-        try {
-            MAIN_START(*game_, seed);
-        } catch (const std::exception& e) {
-            // A file the image store could not use has been shown with print_line already.
-            fail(e.what());
-            return false;
-        }
+        MAIN_START(*game_, seed);
         WebSystem::post("started", "{\"seed\":" + std::to_string(seed) + "}");
-        return true;
     }
 
     // One frame, as the headless runner drives it: keys before it, its state after it, then
@@ -171,29 +168,35 @@ Session* session = nullptr;  // lives as long as the page
 
 } // namespace
 
-int main(int argc, char** argv) {
+// Everything that can throw runs in here, and only here does the page catch: the build lets
+// this one routine catch exceptions (EXCEPTION_CATCHING_ALLOWED in tools/web/web.cmake), so
+// that every call of the game's frames stays a plain call, not a trip through JavaScript that
+// catching would cost. Returns the exit code; 0 with the game running.
+extern "C" int kestrel_web_start(int argc, char** argv) {
     Options options;
     if (const std::string error = parse_options(argc, argv, options); !error.empty()) {
         Session::fail(error);
         return 2;
     }
-    std::optional<platform::KeyScript> script;
-    if (!options.keys.empty()) {
-        try {
-            script = platform::KeyScript::load(options.keys);
-        } catch (const std::exception& e) {
-            Session::fail(e.what());
-            return 1;
-        }
-    }
-    // The page's data folder, preloaded: the game reads its files from the current folder.
-    if (chdir("/data") != 0) {
-        Session::fail("/data: the game's data folder is missing from the page");
+    try {
+        std::optional<platform::KeyScript> script;
+        if (!options.keys.empty()) script = platform::KeyScript::load(options.keys);
+        // The page's data folder, preloaded: the game reads its files from the current folder.
+        if (chdir("/data") != 0) throw platform::DataError("/data", "the game's data folder is missing from the page");
+        session = new Session(options, std::move(script));
+        platform::set_system(&session->system());
+        session->start();
+    } catch (const std::logic_error& e) {
+        // A routine called against its contract: the program's fault, not the data's.
+        Session::fail(std::string("internal error: ") + e.what());
+        return 3;
+    } catch (const std::exception& e) {
+        // A file the image store could not use has been shown with print_line already.
+        Session::fail(e.what());
         return 1;
     }
-    session = new Session(options, std::move(script));
-    platform::set_system(&session->system());
-    if (!session->start()) return 1;
     session->system().run([] { return session->frame(); }, [] { session->ended(); });
     return 0;
 }
+
+int main(int argc, char** argv) { return kestrel_web_start(argc, argv); }

@@ -1,0 +1,81 @@
+// tests/state_test.cpp -- the headless runner's state lines: floats that read back as the
+// same float32, and the page checksum.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+
+#include "platform/random.h"
+#include "src/main.h"
+#include "tools/headless/state.h"
+
+namespace {
+
+// The float32 a state value reads back as, through the text the writer makes.
+float read_back(float v) {
+    const std::string text = nlohmann::ordered_json{{"v", headless::float_value(v)}}.dump();
+    return static_cast<float>(nlohmann::json::parse(text)["v"].get<double>());
+}
+
+TEST(StateLine, FloatsReadBackAsTheSameFloat32) {
+    const float cases[] = {0.0f, -0.0f, 85.0f, -30.0f, 12.5f, 0.1f, -1.8f, 78.6439667f, 109.148148f,
+                           1e-7f, 3.4e38f, -3.4e38f, 16777217.0f, 1e15f, 1e20f,
+                           std::numeric_limits<float>::min(), std::numeric_limits<float>::denorm_min(),
+                           std::numeric_limits<float>::max(), std::nextafter(1.0f, 2.0f)};
+    for (const float v : cases)
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(read_back(v)), std::bit_cast<std::uint32_t>(v)) << v;
+    // A sweep over the finite floats of both signs, every exponent, many mantissas.
+    long checked = 0;
+    for (std::uint64_t bits = 0; bits < 0x100000000ull; bits += 40009) {
+        const float v = std::bit_cast<float>(static_cast<std::uint32_t>(bits));
+        if (!std::isfinite(v)) continue;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(read_back(v)), static_cast<std::uint32_t>(bits)) << v;
+        ++checked;
+    }
+    EXPECT_GT(checked, 100000);
+}
+
+TEST(StateLine, WholeNumbersAreWrittenWithoutAFraction) {
+    // The lines have always shown positions as "85", not "85.0"; a minus zero stays one.
+    EXPECT_EQ(nlohmann::ordered_json(headless::float_value(85.0f)).dump(), "85");
+    EXPECT_EQ(nlohmann::ordered_json(headless::float_value(-30.0f)).dump(), "-30");
+    EXPECT_EQ(nlohmann::ordered_json(headless::float_value(12.5f)).dump(), "12.5");
+    EXPECT_EQ(nlohmann::ordered_json(headless::float_value(-0.0f)).dump(), "-0.0");
+    EXPECT_EQ(nlohmann::ordered_json(headless::float_value(NAN)).dump(), "null");
+}
+
+TEST(StateLine, PageChecksumIsZlibsCrc32OfThePixelsAlone) {
+    auto game = std::make_unique<GAMETYPE>();
+    // Known values (zlib's crc32 of the same 76800 bytes): an all-black page, and a pattern.
+    EXPECT_EQ(headless::page_crc(*game), 901377804u);
+    for (int y = 0; y < PAGE_H; ++y)
+        for (int x = 0; x < PAGE_W; ++x)
+            game->MYPAGE[4 + static_cast<std::size_t>(y) * PAGE_W + x] = static_cast<std::uint8_t>(x * 7 + y * 13);
+    EXPECT_EQ(headless::page_crc(*game), 1039537809u);
+    // The image header and the spare byte behind the pixels are not part of it.
+    game->MYPAGE[0] = 0xAB;
+    game->MYPAGE[3] = 0xCD;
+    game->MYPAGE[PAGE_BYTES - 1] = 0xEF;
+    EXPECT_EQ(headless::page_crc(*game), 1039537809u);
+}
+
+TEST(StateLine, EachLineCarriesItsVersionPageChecksumAndDraws) {
+    auto game = std::make_unique<GAMETYPE>();
+    game->SHIP.INIT();
+    platform::random_seed(1);
+    platform::random_draw();
+    platform::random_draw();
+    std::string line;
+    headless::state_line(7, *game, line);
+    const auto j = nlohmann::json::parse(line);
+    EXPECT_EQ(j["version"], headless::STATE_VERSION);
+    EXPECT_EQ(j["frame"], 7);
+    EXPECT_EQ(j["page_crc"], 901377804u);
+    EXPECT_EQ(j["draws"], 2);
+    EXPECT_EQ(line.find('\n'), std::string::npos);
+}
+
+} // namespace
