@@ -11,6 +11,10 @@
 
 #include "platform/files.h"
 
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
+
 namespace platform {
 
 namespace {
@@ -22,6 +26,30 @@ std::uint16_t get16(const uint8_t* p) { return static_cast<std::uint16_t>(p[0] |
 struct Span { std::int64_t lo, hi; };
 Span clip_span(std::int64_t pos, std::int64_t size, std::int64_t limit) {
     return {std::max<std::int64_t>(pos, 0), std::min<std::int64_t>(pos + size, limit)};
+}
+
+// One row of a transparent put: source pixels of colour 0 leave the target as it is.
+void put_row_transparent(uint8_t* dst, const uint8_t* src, std::size_t count) {
+    std::size_t i = 0;
+#if defined(__wasm_simd128__)
+    // In the browser the compiler does not vectorise the loop below by itself; sixteen pixels
+    // a step, each taken from the source where it is not 0, unless the rows overlap (an image
+    // put onto itself must come out as the loop below makes it).
+    const auto d0 = reinterpret_cast<std::uintptr_t>(dst), s0 = reinterpret_cast<std::uintptr_t>(src);
+    const bool apart = d0 + count <= s0 || s0 + count <= d0;
+    const v128_t zero = wasm_i8x16_splat(0);
+    for (; apart && i + 16 <= count; i += 16) {
+        const v128_t s = wasm_v128_load(src + i);
+        const v128_t d = wasm_v128_load(dst + i);
+        wasm_v128_store(dst + i, wasm_v128_bitselect(d, s, wasm_i8x16_eq(s, zero)));
+    }
+#endif
+    // Written as a select so the compiler can vectorise it; a skipped pixel is rewritten with
+    // its own value.
+    for (; i < count; ++i) {
+        const uint8_t s = src[i];
+        dst[i] = s != 0 ? s : dst[i];
+    }
 }
 
 } // namespace
@@ -61,16 +89,8 @@ void put_image(uint8_t* target, int x, int y, const uint8_t* source, Put mode) {
     uint8_t* dst = target + IMAGE_HEADER_BYTES + static_cast<std::size_t>(cy.lo) * tw
                    + static_cast<std::size_t>(cx.lo);
     for (std::int64_t row = cy.lo; row < cy.hi; ++row, src += sw, dst += tw) {
-        if (mode == Put::Opaque) {
-            std::memmove(dst, src, count);
-        } else {
-            // Written as a select so the compiler can vectorise it; a skipped pixel is
-            // rewritten with its own value.
-            for (std::size_t i = 0; i < count; ++i) {
-                const uint8_t s = src[i];
-                dst[i] = s != 0 ? s : dst[i];
-            }
-        }
+        if (mode == Put::Opaque) std::memmove(dst, src, count);
+        else put_row_transparent(dst, src, count);
     }
 }
 
