@@ -8,27 +8,12 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <limits>
 
 namespace platform {
 namespace {
-
-constexpr double FRAME_SECONDS = 1.0 / 60.0;
-// Animation frames arrive with a little jitter around the display's refresh; a frame that is
-// due within this much of now runs now rather than one refresh late.
-constexpr double EARLY_SECONDS = 0.004;
-// One animation frame runs at most this many game frames when the game is behind (a 30 Hz
-// display needs two), and stops starting new ones after this much work, so a slow machine
-// slows the game down instead of freezing the page.
-constexpr int CATCH_UP_FRAMES = 4;
-constexpr double TICK_WORK_SECONDS = 0.012;
-// Fast pace: frames back to back for this long, then the page gets its turn.
-constexpr double FAST_TICK_SECONDS = 0.030;
 
 // clang-format off
 // DOM KeyboardEvent.code -> PC scan code (set 1). Codes name key positions, as scan codes do;
@@ -101,10 +86,9 @@ struct WebKeys {
 };
 
 WebSystem::WebSystem(const char* canvas, Pace pace)
-    : pace_(pace), canvas_(canvas), screen_(static_cast<std::size_t>(SCREEN_W) * SCREEN_H, 0),
-      rgba_(screen_.size(), rgba({0, 0, 0})) {
+    : canvas_(canvas), screen_(static_cast<std::size_t>(SCREEN_W) * SCREEN_H, 0),
+      rgba_(screen_.size(), rgba({0, 0, 0})), pacing_(pace, browser_seconds()) {
     lut_.fill(rgba({0, 0, 0}));
-    origin_ = browser_seconds();
     emscripten_set_keydown_callback(canvas_.c_str(), this, EM_TRUE, &WebKeys::key);
     emscripten_set_keyup_callback(canvas_.c_str(), this, EM_TRUE, &WebKeys::key);
     emscripten_set_blur_callback(canvas_.c_str(), this, EM_TRUE, &WebKeys::blur);
@@ -138,25 +122,11 @@ bool WebSystem::key_down(int scancode) {
 
 double WebSystem::browser_seconds() const { return emscripten_get_now() / 1000.0; }
 
-double WebSystem::timer() {
-    if (pace_ != Pace::Live) return replay_clock_.now();
-    // The clock stands at the last wait's end until the browser's clock passes it: a frame
-    // may start a little before that end, and the game must never see time run backwards.
-    return std::max(browser_seconds() - origin_, earliest_);
-}
+double WebSystem::timer() { return pacing_.timer(browser_seconds()); }
 
 std::uint32_t WebSystem::seed_seconds() { return static_cast<std::uint32_t>(std::time(nullptr)); }
 
-double WebSystem::wait_frame(float start) {
-    if (pace_ != Pace::Live) return replay_clock_.wait_frame(start);
-    // The wait ends 1/60 s after `start` (past double rounding too), or now if that has gone
-    // by. It is not waited for here: the scheduler starts the next frame no earlier.
-    const double from = static_cast<double>(start);
-    double end = from + FRAME_SECONDS;
-    while (end - from < FRAME_SECONDS) end = std::nextafter(end, std::numeric_limits<double>::infinity());
-    earliest_ = std::max(end, timer());
-    return earliest_;
-}
+double WebSystem::wait_frame(float start) { return pacing_.wait_frame(start, browser_seconds()); }
 
 void WebSystem::print_line(const std::string& text) {
     std::fprintf(stderr, "%s\n", text.c_str());
@@ -180,31 +150,9 @@ void WebSystem::tick(void* self) { static_cast<WebSystem*>(self)->run_due_frames
 void WebSystem::run_due_frames() {
     const double begin = browser_seconds();
     int count = 0;
-    while (running_) {
-        const double now = browser_seconds();
-        if (pace_ == Pace::Fast) {
-            if (count > 0 && now - begin >= FAST_TICK_SECONDS) break;
-        } else {
-            if (count >= CATCH_UP_FRAMES || (count > 0 && now - begin >= TICK_WORK_SECONDS)) break;
-            double due = 0.0;
-            if (pace_ == Pace::Live) {
-                due = origin_ + earliest_;
-            } else {
-                if (replay_start_ < 0.0) replay_start_ = now;
-                due = replay_start_ + static_cast<double>(replay_frames_) * FRAME_SECONDS;
-                // Far behind (a slow machine, a hidden tab): the replay goes on from now,
-                // slower; what it computes does not depend on when it runs.
-                if (now - due > CATCH_UP_FRAMES * FRAME_SECONDS) {
-                    replay_start_ = now;
-                    replay_frames_ = 0;
-                    due = now;
-                }
-            }
-            if (due - EARLY_SECONDS > now) break;
-        }
+    while (running_ && pacing_.run_another(begin, count, browser_seconds())) {
         ++count;
         ++frames_run_;
-        ++replay_frames_;
         if (!frame_()) {
             running_ = false;
             emscripten_cancel_main_loop();

@@ -10,19 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
 #include "platform/system.h"
+#include "platform/web_pacing.h"
 
 namespace platform {
 
 class WebSystem final : public System {
 public:
-    // How frames are paced and which clock the game reads.
-    enum class Pace {
-        Live,    // one frame per 1/60 s of the browser's clock, which the game reads as its timer
-        Replay,  // the same pace, but the game reads the headless runner's clock: replays match it
-        Fast,    // the headless runner's clock, frames back to back as fast as the page allows
-    };
+    // How frames are paced and which clock the game reads (platform/web_pacing.h).
+    using Pace = WebPacing::Pace;
 
     // `canvas`: CSS selector of the page's 640x480 canvas; its keyboard events are the keys.
     WebSystem(const char* canvas, Pace pace);
@@ -39,7 +35,7 @@ public:
     double timer() override;
     std::uint32_t seed_seconds() override;
     // Never blocks the page: in Live pace the wait's end becomes the earliest start of the
-    // next frame, which the scheduler keeps to; otherwise it is the headless clock's step.
+    // next frame; otherwise it is the headless clock's step.
     double wait_frame(float start) override;
     void pause_ms(int) override {}
     // Shown in the page's message line and written to the console.
@@ -74,7 +70,6 @@ private:
     void show();
     double browser_seconds() const;
 
-    const Pace pace_;
     std::string canvas_;
     std::vector<std::uint8_t> screen_;
     std::vector<std::uint32_t> rgba_;       // the screen as the canvas takes it, RGBA bytes
@@ -83,11 +78,7 @@ private:
     std::bitset<KEY_COUNT> held_;
     bool shown_ = true;                     // the screen is on the canvas already
 
-    double origin_ = 0.0;                   // browser seconds at start-up: the Live timer's 0
-    double earliest_ = 0.0;                 // Live: the last wait's end, in timer seconds
-    FrameClock replay_clock_;
-    double replay_start_ = -1.0;            // Replay: browser seconds of the first frame
-    long replay_frames_ = 0;                // Replay: frames since replay_start_
+    WebPacing pacing_;
 
     std::function<bool()> frame_;
     std::function<void()> done_;
