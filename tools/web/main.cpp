@@ -125,6 +125,8 @@ public:
             WebSystem::post("keys", line_);
             logged_ = keys;
         }
+        // The frame draws the score before it counts itself: this is the score on the screen.
+        shown_score_ = game_->SCORE;
         MAIN_FRAME(*game_);
         if (script_) {
             headless::state_line(frame_, *game_, line_);
@@ -145,7 +147,7 @@ public:
     void ended() {
         char text[160];
         std::snprintf(text, sizeof text, "{\"frames\":%ld,\"score\":%d,\"busy_ms\":%.3f}", frame_,
-                      static_cast<int>(game_->SCORE), system_.busy_seconds() * 1000.0);
+                      static_cast<int>(shown_score_), system_.busy_seconds() * 1000.0);
         WebSystem::post("ended", text);
     }
 
@@ -160,6 +162,7 @@ private:
     WebSystem system_;
     std::unique_ptr<GAMETYPE> game_;
     long frame_ = 0;
+    std::int32_t shown_score_ = 0;
     std::bitset<platform::KEY_COUNT> logged_;
     std::string line_;
 };
