@@ -196,7 +196,8 @@ describe("playing on the page", () => {
     for (const key of ["Escape", "ArrowUp", "ArrowRight", "Space"]) await page.keyboard.up(key);
 
     const ended = await page.evaluate(() => kestrel.ended);
-    assert.match(await page.locator("#end-text").innerText(), /pressed Escape.*ended/);
+    const endText = await page.locator("#end-text").innerText();
+    assert.match(endText, /pressed Escape.*ended/);
     assert.ok(await page.locator("#new-game").isVisible(), "no button for a new game");
     // The key script the page offers for the game just played: a replay with its header.
     const keys = await page.evaluate(() => fetch(document.getElementById("replay").href).then((r) => r.text()));
@@ -216,6 +217,8 @@ describe("playing on the page", () => {
     assert.ok(last.ship.x > before.ship.x && last.ship.y < before.ship.y,
               `the ship did not move up and right: ${JSON.stringify(before.ship)} -> ${JSON.stringify(last.ship)}`);
     assert.ok(last.shots.length > 0, "no shots in flight at the end");
+    // The page names the score the screen shows: drawn in the last frame, before it counted.
+    assert.match(endText, new RegExp(`score ${last.score - 1}\\.`));
     const frame = decodePng(readFileSync(path.join(pngs, `frame-${String(ended.frames).padStart(6, "0")}.png`)));
     assert.equal(differingPixels(shown, frame.rgb, LIVE_FPS_FIGURE), 0, "the canvas differs from the headless runner's frame");
 
@@ -307,16 +310,21 @@ describe("replays on the page equal kestrel-headless byte for byte", () => {
     const frames = 3000, seed = 90210;
     const script = path.join(work, "random.keys");
     writeFileSync(script, randomKeyScript(31337, frames));
-    const page = await replay(`?seed=${seed}&keys=replays/random.keys&frames=${frames}&pace=fast`);
+    const query = `?seed=${seed}&keys=replays/random.keys&frames=${frames}&pace=fast`;
+    const page = await replay(query);
     const args = ["--seed", String(seed), "--keys", script];
     assertSameStates(page.states, headlessStates([...args, "--frames", String(frames)]), "the random-key script");
 
-    // The native loop's time: a whole run less a run of one frame (start-up and loading), the
-    // best of three of each; the page's is its own measure of the work of its 3,000 frames.
-    const best = (n) => Math.min(...[1, 2, 3].map(() => headless([...args, "--frames", String(n)]).ms));
+    // What a frame costs, the best of a few runs of each, as other work on the machine only
+    // ever adds. Both sides do the same work, states included: the native loop's time is a
+    // whole run less a run of one frame (start-up and loading); the page's is its own
+    // measure of the work of its frames.
+    const timed = ["--state", path.join(work, "timed.jsonl")];
+    const best = (n) => Math.min(...[1, 2, 3].map(() => headless([...args, ...timed, "--frames", String(n)]).ms));
     const native = best(frames) - best(1);
-    const ratio = page.ended.busy_ms / native;
-    const line = `frame cost over ${frames} frames: page ${page.ended.busy_ms.toFixed(1)} ms, ` +
+    const browser = Math.min(page.ended.busy_ms, (await replay(query)).ended.busy_ms);
+    const ratio = browser / native;
+    const line = `frame cost over ${frames} frames: page ${browser.toFixed(1)} ms, ` +
                  `native ${native.toFixed(1)} ms, ratio ${ratio.toFixed(2)}`;
     console.log(line);
     if (opt.report) writeFileSync(opt.report, line + "\n");
