@@ -1,31 +1,80 @@
-// bench/present_bench.cpp -- the SDL backend's way from the 8-bit screen to the window: palette
-// conversion into the streaming texture, upload and present, on SDL's dummy video driver.
-// Target: well under 0.3 ms per frame.
+// bench/present_bench.cpp -- the SDL backend's way from the 8-bit screen to the window: the
+// palette lookup into 32-bit texels alone, and the whole path (lookup into the streaming
+// texture, upload and present on SDL's dummy video driver), beside a memcpy of the texture's
+// 1228800 bytes as the floor. The lookup should stay within 3x of that copy.
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/sdl_system.h"
 
 namespace {
 
+constexpr int W = platform::SCREEN_W;
+constexpr int H = platform::SCREEN_H;
+constexpr std::size_t TEXTURE_BYTES = static_cast<std::size_t>(W) * H * 4;
+static_assert(TEXTURE_BYTES == 1228800);
+
+// A screen of varied indices, so the palette lookups are not all one entry.
+std::uint8_t screen_index(int x, int y) { return static_cast<std::uint8_t>((x / 2 * 7 + y / 2 * 13) ^ (x * y >> 6)); }
+
+std::uint32_t palette_entry(int i) {
+    return static_cast<std::uint32_t>((i & 63) | ((i * 5 & 63) << 8) | ((i * 11 & 63) << 16));
+}
+
+// Two buffers 1 KiB apart modulo 4 KiB: glibc's memcpy slows down badly on some AMD parts
+// when the destination lies just past a 4 KiB multiple from the source.
+struct Arena {
+    std::vector<std::uint8_t> bytes = std::vector<std::uint8_t>(2 * TEXTURE_BYTES + 8192, 7);
+    std::uint8_t* from = bytes.data() + (64 - reinterpret_cast<std::uintptr_t>(bytes.data()) % 64);
+    std::uint8_t* to = from + TEXTURE_BYTES + 1024;
+};
+
+void BM_Memcpy1228800(benchmark::State& state) {
+    Arena arena;
+    for (auto _ : state) {
+        std::memcpy(arena.to, arena.from, TEXTURE_BYTES);
+        benchmark::DoNotOptimize(arena.to);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(TEXTURE_BYTES));
+}
+BENCHMARK(BM_Memcpy1228800)->Unit(benchmark::kMicrosecond);
+
+void BM_PaletteLookup(benchmark::State& state) {
+    std::vector<std::uint8_t> screen(static_cast<std::size_t>(W) * H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) screen[static_cast<std::size_t>(y) * W + x] = screen_index(x, y);
+    std::array<std::uint32_t, 256> lut{};
+    for (int i = 0; i < 256; ++i) lut[static_cast<std::size_t>(i)] = 0xff000000u | palette_entry(i) * 4;
+    Arena arena;
+    for (auto _ : state) {
+        platform::palette_to_texels(screen.data(), W, W, H, lut.data(), arena.to, W * 4);
+        benchmark::DoNotOptimize(arena.to);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(TEXTURE_BYTES));
+}
+BENCHMARK(BM_PaletteLookup)->Unit(benchmark::kMicrosecond);
+
 void BM_SdlPresent(benchmark::State& state) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     std::string error;
-    std::unique_ptr<platform::System> system = platform::make_sdl_system(error, true);
+    std::unique_ptr<platform::SdlSystem> system = platform::make_sdl_system(error, true);
     if (!system) {
         state.SkipWithError(error.c_str());
         return;
     }
-    for (int i = 0; i < 256; ++i)
-        system->set_palette(i, static_cast<std::uint32_t>((i & 63) | ((i * 5 & 63) << 8) | ((i * 11 & 63) << 16)));
-    // A screen of varied indices, so the palette lookups are not all one entry.
+    for (int i = 0; i < 256; ++i) system->set_palette(i, palette_entry(i));
     std::uint8_t* screen = system->lock_screen();
-    for (int y = 0; y < platform::SCREEN_H; ++y)
-        for (int x = 0; x < platform::SCREEN_W; ++x)
-            screen[y * system->pitch() + x] = static_cast<std::uint8_t>((x / 2 * 7 + y / 2 * 13) ^ (x * y >> 6));
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) screen[y * system->pitch() + x] = screen_index(x, y);
     system->unlock_screen();
 
     for (auto _ : state) {
@@ -33,7 +82,7 @@ void BM_SdlPresent(benchmark::State& state) {
         system->unlock_screen();
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * platform::SCREEN_W * platform::SCREEN_H);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(TEXTURE_BYTES));
 }
 BENCHMARK(BM_SdlPresent)->Unit(benchmark::kMicrosecond);
 

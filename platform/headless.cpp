@@ -8,6 +8,7 @@
 #include <iostream>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 
 #include "platform/files.h"
 
@@ -70,14 +71,15 @@ std::string lower(std::string s) {
     return s;
 }
 
+const struct { const char* name; int code; } KEY_NAMES[] = {
+    {"escape", KEY_ESCAPE}, {"space", KEY_SPACE}, {"up", KEY_UP},
+    {"down", KEY_DOWN},     {"left", KEY_LEFT},   {"right", KEY_RIGHT},
+};
+
 // A scan code by name or number; -1 when it is neither.
 int key_code(const std::string& word) {
-    static const struct { const char* name; int code; } NAMES[] = {
-        {"escape", KEY_ESCAPE}, {"space", KEY_SPACE}, {"up", KEY_UP},
-        {"down", KEY_DOWN},     {"left", KEY_LEFT},   {"right", KEY_RIGHT},
-    };
     const std::string name = lower(word);
-    for (const auto& n : NAMES)
+    for (const auto& n : KEY_NAMES)
         if (name == n.name) return n.code;
     int code = -1;
     const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), code);
@@ -152,6 +154,35 @@ KeyScript KeyScript::parse(const std::string& text, const std::string& name) {
         script.steps_.push_back(step);
     }
     return script;
+}
+
+std::string KeyScript::format(std::uint32_t seed, long frames, const std::vector<Step>& steps,
+                              const std::string& note) {
+    // Anything parse would read otherwise is a fault of the caller, not of a file.
+    const std::vector<std::string> note_words = split_words(note);
+    if (note.find('\n') != std::string::npos ||
+        (!note_words.empty() && (note_words[0] == "seed" || note_words[0] == "frames")))
+        throw std::logic_error("KeyScript::format: the note \"" + note + "\" would not read back as a comment");
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        if (steps[i].frame < 1 || (i > 0 && steps[i].frame <= steps[i - 1].frame))
+            throw std::logic_error("KeyScript::format: step " + std::to_string(i) + " at frame " +
+                                   std::to_string(steps[i].frame) + " does not rise from frame 1");
+    std::string text = "# seed " + std::to_string(seed) + " frames " + std::to_string(frames) + "\n";
+    if (!note.empty()) text += "# " + note + "\n";
+    for (const Step& step : steps) {
+        text += std::to_string(step.frame);
+        if (step.keys.none()) text += " -";
+        for (int code = 0; code < KEY_COUNT; ++code) {
+            if (!step.keys.test(static_cast<std::size_t>(code))) continue;
+            const char* name = nullptr;
+            for (const auto& n : KEY_NAMES)
+                if (n.code == code) name = n.name;
+            text += ' ';
+            text += name ? std::string(name) : std::to_string(code);
+        }
+        text += '\n';
+    }
+    return text;
 }
 
 template <class Fail>

@@ -89,6 +89,11 @@ public:
     // What the header gives, if it gives it.
     std::optional<std::uint32_t> seed() const { return seed_; }
     std::optional<long> frames() const { return frames_; }
+    // A script that parse reads back as `steps` with this seed and length: the header, the
+    // `note` as a comment line (when not empty), then one line per step, keys by name where
+    // they have one, else by scan code. Steps must rise from frame 1 on.
+    static std::string format(std::uint32_t seed, long frames, const std::vector<Step>& steps,
+                              const std::string& note);
 private:
     template <class Fail>
     void read_header(const std::vector<std::string>& words, Fail& fail);

@@ -1,6 +1,7 @@
 // platform/sdl_system.cpp -- the real window on SDL2: a fixed 640x480 window titled "Kestrel",
 // our own 8-bit screen memory shown through a 256-entry palette, PC scan codes read from
-// SDL's keyboard state, a monotonic timer and on-screen messages in a built-in 8x8 font.
+// SDL's keyboard state and from any game controllers, a monotonic timer with a frame wait
+// that sleeps, and on-screen messages in a built-in 8x8 font.
 // The only file of the project that includes SDL; it knows nothing of the game.
 #include "platform/sdl_system.h"
 
@@ -8,9 +9,16 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <thread>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace platform {
 namespace {
@@ -222,11 +230,44 @@ Uint32 pick_texture_format(SDL_Window* window, SDL_Renderer* renderer) {
     return SDL_PIXELFORMAT_ARGB8888;
 }
 
+// ---- game controllers ------------------------------------------------------------------------
+// A stick at rest seldom reads 0: it steers only once it leaves a quarter of its travel.
+constexpr int STICK_DEAD_ZONE = 32768 / 4;
+// More controllers than this at once are left unopened.
+constexpr int MAX_PADS = 8;
+
+// Whether a controller holds the key with this PC scan code: the d-pad or the left stick for
+// the arrows, the south and west face buttons for fire, Back for Escape.
+bool pad_holds(SDL_GameController* pad, int scancode) {
+    auto button = [pad](SDL_GameControllerButton b) { return SDL_GameControllerGetButton(pad, b) != 0; };
+    auto axis = [pad](SDL_GameControllerAxis a) { return static_cast<int>(SDL_GameControllerGetAxis(pad, a)); };
+    switch (scancode) {
+    case KEY_UP: return button(SDL_CONTROLLER_BUTTON_DPAD_UP) || axis(SDL_CONTROLLER_AXIS_LEFTY) < -STICK_DEAD_ZONE;
+    case KEY_DOWN: return button(SDL_CONTROLLER_BUTTON_DPAD_DOWN) || axis(SDL_CONTROLLER_AXIS_LEFTY) > STICK_DEAD_ZONE;
+    case KEY_LEFT: return button(SDL_CONTROLLER_BUTTON_DPAD_LEFT) || axis(SDL_CONTROLLER_AXIS_LEFTX) < -STICK_DEAD_ZONE;
+    case KEY_RIGHT: return button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT) || axis(SDL_CONTROLLER_AXIS_LEFTX) > STICK_DEAD_ZONE;
+    case KEY_SPACE: return button(SDL_CONTROLLER_BUTTON_A) || button(SDL_CONTROLLER_BUTTON_X);
+    case KEY_ESCAPE: return button(SDL_CONTROLLER_BUTTON_BACK);
+    default: return false;
+    }
+}
+
+SDL_JoystickID pad_id(SDL_GameController* pad) {
+    return SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+}
+
+// ---- frame wait --------------------------------------------------------------------------------
+constexpr double FRAME_SECONDS = 1.0 / 60.0;
+// The wait sleeps until this much of it is left and reads the clock for the rest: a sleep can
+// wake a scheduler tick late, which this absorbs, while polling the whole wait would keep a
+// core busy for nothing.
+constexpr double POLL_SECONDS = 0.002;
+
 // ---- the backend -----------------------------------------------------------------------------
-class SdlSystem final : public System {
+class SdlBackend final : public SdlSystem {
 public:
-    SdlSystem() : screen_(SCREEN_W * SCREEN_H, 0), keys_(make_key_table()) {}
-    ~SdlSystem() override;
+    SdlBackend() : screen_(SCREEN_W * SCREEN_H, 0), keys_(make_key_table()) {}
+    ~SdlBackend() override;
 
     // Everything that can fail; on failure `error` holds one line.
     bool open(std::string& error, bool allow_dummy);
@@ -242,12 +283,15 @@ public:
     void pause_ms(int ms) override { SDL_Delay(ms > 0 ? static_cast<Uint32>(ms) : 0); }
     void print_line(const std::string& text) override;
     void wait_key() override;
+    bool shown_picture(std::vector<Rgb>& picture) override;
 
 private:
     void present();
     void show_texture();
     void pump();
     void handle(const SDL_Event& event);
+    void plug_pad(int device_index);
+    void unplug_pad(SDL_JoystickID id);
     void draw_text_line(const std::string& text);
 
     SDL_Window* window_ = nullptr;
@@ -260,13 +304,14 @@ private:
     std::array<Rgb, 256> palette_{};
     std::array<Uint32, 256> lut_{}; // palette index -> texel in the texture's format
     std::array<KeyPair, KEY_COUNT> keys_;
+    std::array<SDL_GameController*, MAX_PADS> pads_{}; // open controllers; null slots are free
     bool quit_ = false;             // the window was closed: Escape reads as down from then on
     Uint64 origin_ = 0;
     double ticks_per_second_ = 1.0;
     int text_y_ = MARGIN;           // where print_line writes its next line
 };
 
-bool SdlSystem::open(std::string& error, bool allow_dummy) {
+bool SdlBackend::open(std::string& error, bool allow_dummy) {
     origin_ = SDL_GetPerformanceCounter();
     ticks_per_second_ = static_cast<double>(SDL_GetPerformanceFrequency());
 
@@ -277,6 +322,10 @@ bool SdlSystem::open(std::string& error, bool allow_dummy) {
         return false;
     }
     sdl_started_ = true;
+    // Controllers are a comfort: without them the keyboard plays. SDL announces each one,
+    // those present now and those plugged in later, as an event, and maps it to the common
+    // layout from its own database (or SDL_GAMECONTROLLERCONFIG).
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     const char* driver = SDL_GetCurrentVideoDriver();
     const std::string name = driver ? driver : "";
     if (!allow_dummy && (name.empty() || name == "offscreen" || name == "dummy")) {
@@ -308,7 +357,9 @@ bool SdlSystem::open(std::string& error, bool allow_dummy) {
     return true;
 }
 
-SdlSystem::~SdlSystem() {
+SdlBackend::~SdlBackend() {
+    for (SDL_GameController*& pad : pads_)
+        if (pad) SDL_GameControllerClose(pad);
     if (texture_) SDL_DestroyTexture(texture_);
     if (format_) SDL_FreeFormat(format_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -316,41 +367,51 @@ SdlSystem::~SdlSystem() {
     if (sdl_started_) SDL_Quit();
 }
 
-void SdlSystem::set_palette(int index, std::uint32_t entry) {
+void SdlBackend::set_palette(int index, std::uint32_t entry) {
     if (index < 0 || index > 255) return;
     palette_[index] = palette_rgb(entry);
     lut_[index] = SDL_MapRGB(format_, palette_[index].r, palette_[index].g, palette_[index].b);
 }
 
-void SdlSystem::present() {
+void SdlBackend::present() {
     void* pixels = nullptr;
     int tex_pitch = 0;
     if (SDL_LockTexture(texture_, nullptr, &pixels, &tex_pitch) == 0) {
-        const std::uint8_t* src = screen_.data();
-        auto* row = static_cast<std::uint8_t*>(pixels);
-        for (int y = 0; y < SCREEN_H; ++y, src += SCREEN_W, row += tex_pitch) {
-            Uint32* dst = reinterpret_cast<Uint32*>(row);
-            for (int x = 0; x < SCREEN_W; x += 4) {
-                dst[x] = lut_[src[x]];
-                dst[x + 1] = lut_[src[x + 1]];
-                dst[x + 2] = lut_[src[x + 2]];
-                dst[x + 3] = lut_[src[x + 3]];
-            }
-        }
+        palette_to_texels(screen_.data(), SCREEN_W, SCREEN_W, SCREEN_H, lut_.data(), pixels, tex_pitch);
         SDL_UnlockTexture(texture_);
     }
     show_texture();
 }
 
+bool SdlBackend::shown_picture(std::vector<Rgb>& picture) {
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w != SCREEN_W || h != SCREEN_H) return false;
+    std::vector<Uint32> argb(static_cast<std::size_t>(SCREEN_W) * SCREEN_H);
+    // Drawn again without presenting: what the renderer makes of the texture, not what a
+    // window manager did to the window.
+    if (SDL_RenderCopy(renderer_, texture_, nullptr, nullptr) != 0 ||
+        SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, argb.data(), SCREEN_W * 4) != 0)
+        return false;
+    picture.resize(argb.size());
+    for (std::size_t i = 0; i < argb.size(); ++i)
+        picture[i] = {static_cast<std::uint8_t>(argb[i] >> 16), static_cast<std::uint8_t>(argb[i] >> 8),
+                      static_cast<std::uint8_t>(argb[i])};
+    return true;
+}
+
 // Puts the last uploaded frame into the window (again, after the window was uncovered).
-void SdlSystem::show_texture() {
+void SdlBackend::show_texture() {
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     SDL_RenderPresent(renderer_);
 }
 
-void SdlSystem::handle(const SDL_Event& event) {
+void SdlBackend::handle(const SDL_Event& event) {
     if (event.type == SDL_QUIT) {
         quit_ = true;
+    } else if (event.type == SDL_CONTROLLERDEVICEADDED) {
+        plug_pad(event.cdevice.which);
+    } else if (event.type == SDL_CONTROLLERDEVICEREMOVED) {
+        unplug_pad(event.cdevice.which);
     } else if (event.type == SDL_WINDOWEVENT) {
         switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE: quit_ = true; break;
@@ -368,35 +429,61 @@ void SdlSystem::handle(const SDL_Event& event) {
     }
 }
 
-void SdlSystem::pump() {
+void SdlBackend::plug_pad(int device_index) {
+    // The controllers present at start-up may be announced twice; one handle each is enough.
+    const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(device_index);
+    for (SDL_GameController* pad : pads_)
+        if (pad && pad_id(pad) == id) return;
+    for (SDL_GameController*& pad : pads_)
+        if (!pad) {
+            pad = SDL_GameControllerOpen(device_index); // stays free if it cannot be opened
+            return;
+        }
+}
+
+// A controller pulled out holds nothing from then on.
+void SdlBackend::unplug_pad(SDL_JoystickID id) {
+    for (SDL_GameController*& pad : pads_)
+        if (pad && pad_id(pad) == id) {
+            SDL_GameControllerClose(pad);
+            pad = nullptr;
+        }
+}
+
+void SdlBackend::pump() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(event);
 }
 
-bool SdlSystem::key_down(int scancode) {
+bool SdlBackend::key_down(int scancode) {
     if (scancode < 0 || scancode >= KEY_COUNT) return false;
-    pump(); // SDL's keyboard state is brought up to date while events are taken in
+    pump(); // SDL's keyboard and controller states are brought up to date while events are taken in
     if (scancode == KEY_ESCAPE && quit_) return true;
+    for (SDL_GameController* pad : pads_)
+        if (pad && pad_holds(pad, scancode)) return true;
     const KeyPair keys = keys_[scancode];
     if (keys.a == SDL_SCANCODE_UNKNOWN) return false;
     const Uint8* state = SDL_GetKeyboardState(nullptr);
     return state[keys.a] || (keys.b != SDL_SCANCODE_UNKNOWN && state[keys.b]);
 }
 
-double SdlSystem::timer() {
+double SdlBackend::timer() {
     return static_cast<double>(SDL_GetPerformanceCounter() - origin_) / ticks_per_second_;
 }
 
-double SdlSystem::wait_frame(float start) {
-    // Busy polling: a sleep would overshoot the 1/60 s by up to a scheduler tick.
+double SdlBackend::wait_frame(float start) {
     const double from = start;
     for (;;) {
         const double now = timer();
-        if (now - from >= 1.0 / 60.0) return now;
+        const double elapsed = now - from;
+        if (elapsed >= FRAME_SECONDS) return now;
+        const double left = FRAME_SECONDS - elapsed;
+        if (left > POLL_SECONDS)
+            std::this_thread::sleep_for(std::chrono::duration<double>(left - POLL_SECONDS));
     }
 }
 
-void SdlSystem::print_line(const std::string& text) {
+void SdlBackend::print_line(const std::string& text) {
     std::fprintf(stderr, "%s\n", text.c_str());
     // Long lines wrap, at the last blank that fits where there is one.
     std::string rest = text;
@@ -415,7 +502,7 @@ void SdlSystem::print_line(const std::string& text) {
 
 // One screen line of at most LINE_CHARS characters at the text cursor, on a band of the
 // darkest colour in the brightest; the screen scrolls up when the cursor reaches the bottom.
-void SdlSystem::draw_text_line(const std::string& text) {
+void SdlBackend::draw_text_line(const std::string& text) {
     auto brightness = [this](int i) { return palette_[i].r * 299 + palette_[i].g * 587 + palette_[i].b * 114; };
     int ink = 0, paper = 0;
     for (int i = 1; i < 256; ++i) {
@@ -450,21 +537,142 @@ void SdlSystem::draw_text_line(const std::string& text) {
     text_y_ += LINE_H;
 }
 
-void SdlSystem::wait_key() {
-    // A key still held from before the call does not count, nor does its auto-repeat.
+void SdlBackend::wait_key() {
+    // A key still held from before the call does not count, nor does its auto-repeat; a
+    // controller's button counts as a key.
     pump();
     while (!quit_) {
         SDL_Event event;
         if (!SDL_WaitEvent(&event)) return; // the event queue broke: do not hang
         if (event.type == SDL_KEYDOWN && !event.key.repeat) return;
+        if (event.type == SDL_CONTROLLERBUTTONDOWN) return;
         handle(event);
     }
 }
 
 } // namespace
 
-std::unique_ptr<System> make_sdl_system(std::string& error, bool allow_dummy) {
-    auto system = std::make_unique<SdlSystem>();
+void palette_to_texels(const std::uint8_t* src, int src_pitch, int width, int rows, const std::uint32_t* lut,
+                       void* dst, int dst_pitch) {
+    auto* out_row = static_cast<std::uint8_t*>(dst);
+    for (int y = 0; y < rows; ++y, src += src_pitch, out_row += dst_pitch) {
+        int x = 0;
+#if defined(__SSE2__)
+        // Sixteen indices per pass, read as four words, looked up four at a time and stored
+        // as whole vectors: fewer instructions per pixel than a load and a store each, which
+        // is what the compiler makes of the plain loop.
+        for (; x + 16 <= width; x += 16) {
+            std::uint32_t words[4];
+            std::memcpy(words, src + x, sizeof words);
+            for (int k = 0; k < 4; ++k) {
+                const std::uint32_t w = words[k]; // little-endian: pixel x + 4k in the low byte
+                const __m128i lo = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(lut[w & 255])),
+                                                      _mm_cvtsi32_si128(static_cast<int>(lut[w >> 8 & 255])));
+                const __m128i hi = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(lut[w >> 16 & 255])),
+                                                      _mm_cvtsi32_si128(static_cast<int>(lut[w >> 24])));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out_row + 4 * static_cast<std::size_t>(x + 4 * k)),
+                                 _mm_unpacklo_epi64(lo, hi));
+            }
+        }
+#endif
+        for (; x < width; ++x) {
+            const std::uint32_t texel = lut[src[x]];
+            std::memcpy(out_row + 4 * static_cast<std::size_t>(x), &texel, 4);
+        }
+    }
+}
+
+// ---- VirtualPad ----------------------------------------------------------------------------
+struct VirtualPad::Device {
+    SDL_Joystick* joystick = nullptr;
+    SDL_JoystickID id = -1;
+    bool started = false; // the joystick subsystem was started for this pad
+    std::string error;
+};
+
+namespace {
+
+SDL_GameControllerButton sdl_button(VirtualPad::Button button) {
+    switch (button) {
+    case VirtualPad::SOUTH: return SDL_CONTROLLER_BUTTON_A;
+    case VirtualPad::EAST: return SDL_CONTROLLER_BUTTON_B;
+    case VirtualPad::WEST: return SDL_CONTROLLER_BUTTON_X;
+    case VirtualPad::NORTH: return SDL_CONTROLLER_BUTTON_Y;
+    case VirtualPad::BACK: return SDL_CONTROLLER_BUTTON_BACK;
+    case VirtualPad::START: return SDL_CONTROLLER_BUTTON_START;
+    case VirtualPad::DPAD_UP: return SDL_CONTROLLER_BUTTON_DPAD_UP;
+    case VirtualPad::DPAD_DOWN: return SDL_CONTROLLER_BUTTON_DPAD_DOWN;
+    case VirtualPad::DPAD_LEFT: return SDL_CONTROLLER_BUTTON_DPAD_LEFT;
+    case VirtualPad::DPAD_RIGHT: return SDL_CONTROLLER_BUTTON_DPAD_RIGHT;
+    }
+    return SDL_CONTROLLER_BUTTON_INVALID;
+}
+
+SDL_GameControllerAxis sdl_axis(VirtualPad::Axis axis) {
+    switch (axis) {
+    case VirtualPad::LEFT_X: return SDL_CONTROLLER_AXIS_LEFTX;
+    case VirtualPad::LEFT_Y: return SDL_CONTROLLER_AXIS_LEFTY;
+    case VirtualPad::RIGHT_X: return SDL_CONTROLLER_AXIS_RIGHTX;
+    case VirtualPad::RIGHT_Y: return SDL_CONTROLLER_AXIS_RIGHTY;
+    }
+    return SDL_CONTROLLER_AXIS_INVALID;
+}
+
+} // namespace
+
+VirtualPad::VirtualPad() : device_(std::make_unique<Device>()) {
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) {
+        device_->error = one_line(SDL_GetError());
+        return;
+    }
+    device_->started = true;
+    // Laid out as a game controller: SDL maps its buttons and axes in the common order.
+    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
+                                                SDL_CONTROLLER_BUTTON_MAX, 0);
+    if (index < 0 || !(device_->joystick = SDL_JoystickOpen(index))) {
+        device_->error = one_line(SDL_GetError());
+        return;
+    }
+    device_->id = SDL_JoystickInstanceID(device_->joystick);
+}
+
+VirtualPad::~VirtualPad() { unplug(); }
+
+bool VirtualPad::plugged() const { return device_->joystick != nullptr; }
+const std::string& VirtualPad::error() const { return device_->error; }
+
+void VirtualPad::press(Button button, bool down) {
+    if (plugged()) SDL_JoystickSetVirtualButton(device_->joystick, sdl_button(button), down ? 1 : 0);
+}
+
+void VirtualPad::tilt(Axis axis, int value) {
+    if (plugged())
+        SDL_JoystickSetVirtualAxis(device_->joystick, sdl_axis(axis),
+                                   static_cast<Sint16>(std::clamp(value, -32768, 32767)));
+}
+
+void VirtualPad::release_all() {
+    for (int b = SOUTH; b <= DPAD_RIGHT; ++b) press(static_cast<Button>(b), false);
+    for (int a = LEFT_X; a <= RIGHT_Y; ++a) tilt(static_cast<Axis>(a), 0);
+}
+
+void VirtualPad::unplug() {
+    // Once SDL has been shut down by a backend, the joystick went with it.
+    if (device_->joystick && SDL_WasInit(SDL_INIT_JOYSTICK)) {
+        for (int i = 0; i < SDL_NumJoysticks(); ++i)
+            if (SDL_JoystickGetDeviceInstanceID(i) == device_->id) {
+                SDL_JoystickDetachVirtual(i);
+                break;
+            }
+        SDL_JoystickClose(device_->joystick);
+    }
+    device_->joystick = nullptr;
+    if (device_->started) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    device_->started = false;
+}
+
+std::unique_ptr<SdlSystem> make_sdl_system(std::string& error, bool allow_dummy) {
+    auto system = std::make_unique<SdlBackend>();
     if (!system->open(error, allow_dummy)) return nullptr;
     error.clear();
     return system;

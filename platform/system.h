@@ -40,7 +40,8 @@ public:
     // Whole seconds of the wall clock, to seed the random source.
     virtual std::uint32_t seed_seconds() = 0;
     // The frame limiter: return the first timer reading with reading - start >= 1/60 s.
-    // SDL polls the clock without sleeping; headless advances its virtual clock.
+    // SDL sleeps through most of the wait and polls the clock for its last 2 ms; headless
+    // advances its virtual clock.
     virtual double wait_frame(float start) = 0;
     virtual void pause_ms(int ms) = 0;
 

@@ -2,10 +2,13 @@
 // items, the random source, the installed backend, the headless machine and key scripts.
 #include <gtest/gtest.h>
 
+#include <bitset>
 #include <climits>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <set>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/files.h"
@@ -571,6 +574,42 @@ TEST(KeyScript, HeaderGivesSeedAndFrames) {
             EXPECT_STREQ(e.what(), c.message);
         }
     }
+}
+
+// What a recording writes reads back as the same seed, length and held keys, whatever keys they
+// are: named ones, scan codes without a name, none at all, several at once.
+TEST(KeyScript, FormatReadsBackAsTheSameScript) {
+    using platform::KeyScript;
+    auto keys = [](std::initializer_list<int> codes) {
+        std::bitset<platform::KEY_COUNT> k;
+        for (int c : codes) k.set(static_cast<std::size_t>(c));
+        return k;
+    };
+    const std::vector<KeyScript::Step> steps = {
+        {1, keys({})},
+        {112, keys({platform::KEY_UP, platform::KEY_SPACE})},
+        {113, keys({0, 30, 127, platform::KEY_LEFT})},
+        {400, keys({})},
+        {401, keys({platform::KEY_ESCAPE, platform::KEY_DOWN, platform::KEY_RIGHT})},
+    };
+    const std::string text = KeyScript::format(4294967295u, 401, steps, "a note: seed 5 frames 6");
+    EXPECT_EQ(text.substr(0, text.find('\n')), "# seed 4294967295 frames 401");
+    const KeyScript back = KeyScript::parse(text, "recorded.keys");
+    EXPECT_EQ(back.seed(), 4294967295u);
+    EXPECT_EQ(back.frames(), 401);
+    ASSERT_EQ(back.steps().size(), steps.size()) << text;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        EXPECT_EQ(back.steps()[i].frame, steps[i].frame) << text;
+        EXPECT_EQ(back.steps()[i].keys, steps[i].keys) << text;
+    }
+    EXPECT_NE(text.find("\n113 0 30 left 127\n"), std::string::npos) << text;
+
+    // What would not read back is refused: a note that reads as a header or spans lines, steps
+    // that do not rise.
+    EXPECT_THROW(KeyScript::format(1, 9, steps, "seed of a note"), std::logic_error);
+    EXPECT_THROW(KeyScript::format(1, 9, steps, "two\nlines"), std::logic_error);
+    EXPECT_THROW(KeyScript::format(1, 9, {{2, keys({})}, {2, keys({})}}, ""), std::logic_error);
+    EXPECT_THROW(KeyScript::format(1, 9, {{0, keys({})}}, ""), std::logic_error);
 }
 
 TEST(KeyScript, LoadReadsAFileAndRefusesAMissingOne) {

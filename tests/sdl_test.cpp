@@ -1,0 +1,326 @@
+// The SDL backend without a display (SDL's dummy video driver): game controllers as keys, with
+// a virtual controller; the frame wait; and the picture the renderer is given, colour by colour.
+#include <gtest/gtest.h>
+
+#include <bitset>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/headless.h"
+#include "platform/sdl_system.h"
+#include "src/SHIP.h"
+
+namespace {
+
+using platform::VirtualPad;
+using Keys = std::bitset<platform::KEY_COUNT>;
+
+constexpr int GAME_KEYS[] = {platform::KEY_ESCAPE, platform::KEY_SPACE, platform::KEY_UP,
+                             platform::KEY_DOWN,   platform::KEY_LEFT,  platform::KEY_RIGHT};
+constexpr const char* GAME_KEY_NAMES[] = {"escape", "space", "up", "down", "left", "right"};
+
+Keys keys(std::initializer_list<int> codes) {
+    Keys k;
+    for (int c : codes) k.set(static_cast<std::size_t>(c));
+    return k;
+}
+
+std::string names(const Keys& k) {
+    std::string s;
+    for (std::size_t i = 0; i < std::size(GAME_KEYS); ++i)
+        if (k.test(static_cast<std::size_t>(GAME_KEYS[i]))) {
+            s += ' ';
+            s += GAME_KEY_NAMES[i];
+        }
+    return s.empty() ? " none" : s;
+}
+
+std::unique_ptr<platform::SdlSystem> dummy_backend() {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    // The dummy window never has the keyboard focus, without which SDL ignores controllers.
+    setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+    std::string error;
+    auto system = platform::make_sdl_system(error, true);
+    EXPECT_TRUE(system) << error;
+    return system;
+}
+
+class SdlBackend : public ::testing::Test {
+protected:
+    void SetUp() override {
+        system_ = dummy_backend();
+        ASSERT_TRUE(system_);
+    }
+    void TearDown() override {
+        pad_.reset(); // before the backend, which shuts SDL down
+        system_.reset();
+    }
+    VirtualPad& plug() {
+        pad_ = std::make_unique<VirtualPad>();
+        EXPECT_TRUE(pad_->plugged()) << pad_->error();
+        return *pad_;
+    }
+    // The game keys the backend reports as held now.
+    Keys held() {
+        Keys k;
+        for (int c : GAME_KEYS) k.set(static_cast<std::size_t>(c), system_->key_down(c));
+        return k;
+    }
+
+    std::unique_ptr<platform::SdlSystem> system_;
+    std::unique_ptr<VirtualPad> pad_;
+};
+
+// ---- controllers -----------------------------------------------------------------------------
+
+struct PadInput {
+    std::vector<VirtualPad::Button> buttons;
+    std::vector<std::pair<VirtualPad::Axis, int>> axes;
+};
+
+TEST_F(SdlBackend, ControllerHoldsTheGameKeys) {
+    using P = VirtualPad;
+    using namespace platform;
+    const struct { const char* what; PadInput input; Keys want; } cases[] = {
+        {"nothing", {}, {}},
+        {"d-pad up", {{P::DPAD_UP}, {}}, keys({KEY_UP})},
+        {"d-pad down", {{P::DPAD_DOWN}, {}}, keys({KEY_DOWN})},
+        {"d-pad left", {{P::DPAD_LEFT}, {}}, keys({KEY_LEFT})},
+        {"d-pad right", {{P::DPAD_RIGHT}, {}}, keys({KEY_RIGHT})},
+        {"d-pad up and left", {{P::DPAD_UP, P::DPAD_LEFT}, {}}, keys({KEY_UP, KEY_LEFT})},
+        {"stick full left", {{}, {{P::LEFT_X, -32768}}}, keys({KEY_LEFT})},
+        {"stick full right", {{}, {{P::LEFT_X, 32767}}}, keys({KEY_RIGHT})},
+        {"stick full up", {{}, {{P::LEFT_Y, -32768}}}, keys({KEY_UP})},
+        {"stick full down", {{}, {{P::LEFT_Y, 32767}}}, keys({KEY_DOWN})},
+        {"stick down and right", {{}, {{P::LEFT_X, 23170}, {P::LEFT_Y, 23170}}}, keys({KEY_RIGHT, KEY_DOWN})},
+        {"stick resting off centre", {{}, {{P::LEFT_X, 6000}, {P::LEFT_Y, -7000}}}, {}},
+        {"stick just inside a quarter", {{}, {{P::LEFT_X, -8000}, {P::LEFT_Y, 8000}}}, {}},
+        {"stick just past a quarter", {{}, {{P::LEFT_X, -9000}, {P::LEFT_Y, 9000}}}, keys({KEY_LEFT, KEY_DOWN})},
+        {"right stick", {{}, {{P::RIGHT_X, 32767}, {P::RIGHT_Y, -32768}}}, {}},
+        {"south button", {{P::SOUTH}, {}}, keys({KEY_SPACE})},
+        {"west button", {{P::WEST}, {}}, keys({KEY_SPACE})},
+        {"east and north buttons", {{P::EAST, P::NORTH}, {}}, {}},
+        {"back", {{P::BACK}, {}}, keys({KEY_ESCAPE})},
+        {"start", {{P::START}, {}}, {}},
+        {"fire while steering", {{P::SOUTH, P::DPAD_DOWN}, {{P::LEFT_X, -20000}}}, keys({KEY_SPACE, KEY_DOWN, KEY_LEFT})},
+    };
+    VirtualPad& pad = plug();
+    ASSERT_EQ(held(), Keys{}) << "a controller just plugged in holds" << names(held());
+    for (const auto& c : cases) {
+        pad.release_all();
+        for (auto b : c.input.buttons) pad.press(b, true);
+        for (auto [a, v] : c.input.axes) pad.tilt(a, v);
+        const Keys got = held();
+        EXPECT_EQ(got, c.want) << c.what << ": held" << names(got) << ", want" << names(c.want);
+    }
+}
+
+TEST_F(SdlBackend, UnpluggingAControllerReleasesEverything) {
+    VirtualPad& pad = plug();
+    pad.press(VirtualPad::SOUTH, true);
+    pad.press(VirtualPad::BACK, true);
+    pad.press(VirtualPad::DPAD_UP, true);
+    pad.tilt(VirtualPad::LEFT_X, 32767);
+    using namespace platform;
+    ASSERT_EQ(held(), keys({KEY_SPACE, KEY_ESCAPE, KEY_UP, KEY_RIGHT}));
+    pad.unplug();
+    EXPECT_EQ(held(), Keys{}) << "held after unplugging:" << names(held());
+
+    // Plugged in and out again and again, more times than controllers are kept at once, each
+    // one plays and lets go.
+    for (int i = 0; i < 12; ++i) {
+        VirtualPad& again = plug();
+        again.press(VirtualPad::WEST, true);
+        ASSERT_EQ(held(), keys({KEY_SPACE})) << "plugged in, time " << i + 2;
+        again.unplug();
+        ASSERT_EQ(held(), Keys{}) << "unplugged, time " << i + 2;
+    }
+}
+
+TEST(SdlBackendStart, AControllerPluggedInBeforeStartPlays) {
+    setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+    auto pad = std::make_unique<VirtualPad>();
+    ASSERT_TRUE(pad->plugged()) << pad->error();
+    auto system = dummy_backend();
+    ASSERT_TRUE(system);
+    pad->press(VirtualPad::DPAD_LEFT, true);
+    EXPECT_TRUE(system->key_down(platform::KEY_LEFT));
+    EXPECT_FALSE(system->key_down(platform::KEY_RIGHT));
+    pad.reset();
+    EXPECT_FALSE(system->key_down(platform::KEY_LEFT));
+}
+
+// The ship cannot tell a controller from the keyboard: the same steps, once as held keys on
+// the headless machine and once on a controller, fly it through the same positions, velocities,
+// firing countdowns and shots.
+TEST_F(SdlBackend, ControllerFliesTheShipAsTheArrowKeysDo) {
+    using P = VirtualPad;
+    using namespace platform;
+    const struct { int frames; PadInput pad; Keys keys; } steps[] = {
+        {12, {{P::DPAD_RIGHT, P::DPAD_DOWN}, {}}, keys({KEY_RIGHT, KEY_DOWN})},
+        {12, {{}, {{P::LEFT_X, -30000}, {P::LEFT_Y, -20000}}}, keys({KEY_LEFT, KEY_UP})},
+        {10, {{P::SOUTH}, {{P::LEFT_X, 32767}}}, keys({KEY_SPACE, KEY_RIGHT})},
+        {6, {{}, {{P::LEFT_X, 5000}, {P::LEFT_Y, 5000}}}, {}},
+        {10, {{P::WEST, P::DPAD_UP}, {}}, keys({KEY_SPACE, KEY_UP})},
+        {20, {{}, {{P::LEFT_Y, 32767}}}, keys({KEY_DOWN})},
+    };
+    struct Trace {
+        float x, y, xv, yv;
+        std::int32_t shot_delay, homing_delay;
+        std::vector<float> shots; // x, y of every live shot, slot by slot
+        bool operator==(const Trace&) const = default;
+    };
+    auto fly = [&](platform::System& machine, auto&& hold) {
+        platform::set_system(&machine);
+        SHIP_STATE() = SHIP_PERSISTENT{};
+        SHIPTYPE ship;
+        ship.INIT();
+        ship.M_CONTROL_MODE = 0; // past the fly-in
+        ship.M_X = 100.0f;
+        ship.M_Y = 80.0f;
+        std::vector<Trace> trace;
+        for (const auto& step : steps) {
+            hold(step);
+            for (int f = 0; f < step.frames; ++f) {
+                ship.CONTROL();
+                Trace t{ship.M_X, ship.M_Y, ship.M_XV, ship.M_YV, ship.M_SHOT_DELAY, ship.M_HOMING_DELAY, {}};
+                for (const SHOTTYPE& s : ship.PS_SHOTS)
+                    if (s.M_ACTIVE == -1) t.shots.insert(t.shots.end(), {s.M_X, s.M_Y});
+                trace.push_back(std::move(t));
+            }
+        }
+        ship.DESTROY();
+        platform::set_system(nullptr);
+        return trace;
+    };
+
+    platform::HeadlessSystem keyboard;
+    const auto by_keys = fly(keyboard, [&](const auto& step) { keyboard.hold_keys(step.keys); });
+    VirtualPad& pad = plug();
+    const auto by_pad = fly(*system_, [&](const auto& step) {
+        pad.release_all();
+        for (auto b : step.pad.buttons) pad.press(b, true);
+        for (auto [a, v] : step.pad.axes) pad.tilt(a, v);
+    });
+
+    ASSERT_EQ(by_keys.size(), by_pad.size());
+    for (std::size_t f = 0; f < by_keys.size(); ++f) {
+        ASSERT_TRUE(by_keys[f] == by_pad[f]) << "frame " << f + 1 << ": keys fly to (" << by_keys[f].x << ", "
+                                             << by_keys[f].y << "), the controller to (" << by_pad[f].x << ", "
+                                             << by_pad[f].y << ")";
+    }
+    // The steps did move the ship and fire.
+    EXPECT_NE(by_keys.front().x, by_keys.back().x);
+    EXPECT_FALSE(by_keys.back().shots.empty());
+}
+
+// ---- frame wait ---------------------------------------------------------------------------------
+
+// The wait returns a fresh clock reading, the first at least 1/60 s after the start it is given,
+// whether that start is now, a little while ago or long past.
+TEST_F(SdlBackend, FrameWaitEndsAtTheFirstReadingOneSixtiethAfterItsStart) {
+    for (const double ago : {0.0, 0.004, 0.0150, 1.0}) {
+        const double now = system_->timer();
+        const float start = static_cast<float>(now - ago);
+        const double before = system_->timer();
+        const double end = system_->wait_frame(start);
+        const double after = system_->timer();
+        EXPECT_GE(end - static_cast<double>(start), 1.0 / 60.0) << ago;
+        EXPECT_GE(end, before) << ago;
+        EXPECT_LE(end, after) << ago << ": not a reading of the clock";
+    }
+}
+
+// Sixty frames of waiting leave the core mostly idle: the wait sleeps and polls only its end.
+TEST_F(SdlBackend, FrameWaitSleepsThroughMostOfTheWait) {
+    const std::clock_t cpu_start = std::clock();
+    const double wall_start = system_->timer();
+    float start = static_cast<float>(wall_start);
+    for (int i = 0; i < 60; ++i) start = static_cast<float>(system_->wait_frame(start));
+    const double wall = system_->timer() - wall_start;
+    const double cpu = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
+    EXPECT_GE(wall, 60.0 / 60.0);
+    EXPECT_LT(cpu, wall / 2) << "the waits kept the processor busy for " << cpu << " s of " << wall << " s";
+}
+
+// ---- presentation ---------------------------------------------------------------------------------
+
+// Palette entries with every bit the screen ignores set as well: the top byte and the top two
+// bits of each component.
+std::uint32_t noisy_entry(int i) {
+    const std::uint32_t r = static_cast<std::uint32_t>(i) & 63, g = static_cast<std::uint32_t>(255 - i) & 63,
+                        b = static_cast<std::uint32_t>(i * 37 + 11) & 63;
+    return (r | g << 8 | b << 16) | (static_cast<std::uint32_t>(i) << 24) | 0x00C0C0C0u * static_cast<std::uint32_t>(i & 1);
+}
+
+// Every palette index, at every position within a row's runs of sixteen, shows in its colour
+// in the picture the renderer gets, after a palette change as before it.
+TEST_F(SdlBackend, EveryScreenByteShowsInItsPaletteColour) {
+    std::vector<std::uint32_t> entries(256);
+    for (int i = 0; i < 256; ++i) system_->set_palette(i, entries[static_cast<std::size_t>(i)] = noisy_entry(i));
+    std::uint8_t* screen = system_->lock_screen();
+    const int pitch = system_->pitch();
+    for (int y = 0; y < platform::SCREEN_H; ++y)
+        for (int x = 0; x < platform::SCREEN_W; ++x)
+            screen[y * pitch + x] = static_cast<std::uint8_t>(x * 7 + y * 11);
+    system_->unlock_screen();
+
+    auto check = [&](const char* when) {
+        std::vector<platform::Rgb> picture;
+        ASSERT_TRUE(system_->shown_picture(picture)) << when;
+        ASSERT_EQ(picture.size(), static_cast<std::size_t>(platform::SCREEN_W) * platform::SCREEN_H);
+        for (int y = 0; y < platform::SCREEN_H; ++y)
+            for (int x = 0; x < platform::SCREEN_W; ++x) {
+                const std::uint8_t index = screen[y * pitch + x];
+                const platform::Rgb want = platform::palette_rgb(entries[index]);
+                const platform::Rgb got = picture[static_cast<std::size_t>(y) * platform::SCREEN_W + x];
+                ASSERT_TRUE(got.r == want.r && got.g == want.g && got.b == want.b)
+                    << when << ": pixel (" << x << ", " << y << ") of index " << int(index) << " shows rgb("
+                    << int(got.r) << ", " << int(got.g) << ", " << int(got.b) << "), not rgb(" << int(want.r)
+                    << ", " << int(want.g) << ", " << int(want.b) << ")";
+            }
+    };
+    check("first palette");
+    for (int i = 0; i < 256; i += 3) system_->set_palette(i, entries[static_cast<std::size_t>(i)] = noisy_entry(255 - i));
+    system_->lock_screen();
+    system_->unlock_screen();
+    check("after a palette change");
+}
+
+// The lookup itself over widths that are not a multiple of its run of sixteen and rows that lie
+// apart by more than their width: each texel from its index, nothing written beside the rows.
+TEST(PaletteToTexels, ConvertsEachRowAndTouchesNothingElse) {
+    std::vector<std::uint32_t> lut(256);
+    for (std::size_t i = 0; i < 256; ++i) lut[i] = 0x9E3779B9u * static_cast<std::uint32_t>(i + 1);
+    for (const int width : {0, 1, 5, 15, 16, 21, 47, 640}) {
+        const int rows = 3, src_pitch = width + 7, dst_pitch = width * 4 + 12;
+        std::vector<std::uint8_t> src(static_cast<std::size_t>(src_pitch) * rows);
+        for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<std::uint8_t>(i * 29 + 3);
+        constexpr std::uint8_t GUARD = 0xA5;
+        std::vector<std::uint8_t> dst(static_cast<std::size_t>(dst_pitch) * rows + 16, GUARD);
+        platform::palette_to_texels(src.data(), src_pitch, width, rows, lut.data(), dst.data(), dst_pitch);
+        for (int y = 0; y < rows; ++y) {
+            for (int x = 0; x < width; ++x) {
+                std::uint32_t texel = 0;
+                std::memcpy(&texel, &dst[static_cast<std::size_t>(y * dst_pitch + 4 * x)], 4);
+                ASSERT_EQ(texel, lut[src[static_cast<std::size_t>(y * src_pitch + x)]])
+                    << "width " << width << ", texel (" << x << ", " << y << ")";
+            }
+            for (int b = width * 4; b < dst_pitch; ++b)
+                ASSERT_EQ(dst[static_cast<std::size_t>(y * dst_pitch + b)], GUARD)
+                    << "width " << width << ": byte " << b << " of row " << y << " beyond the texels written";
+        }
+        for (std::size_t b = static_cast<std::size_t>(dst_pitch) * rows; b < dst.size(); ++b)
+            ASSERT_EQ(dst[b], GUARD) << "width " << width << ": written past the last row";
+    }
+}
+
+} // namespace
