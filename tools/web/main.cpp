@@ -7,8 +7,8 @@
 //                 headless runner's clock, the default with --keys) or fast (the same clock,
 //                 frames back to back)
 // It tells the page what happens through messages: "started", "state" (the headless runner's
-// JSON state line of each frame of a replay), "frame", "keys" (a key script line whenever the
-// held keys change, so a game played on the page can be replayed), "ended" and "failed".
+// JSON state line of each frame of a replay), "frame", "replay" (at the end of a game played
+// on the page, its key script), "ended" and "failed".
 #include <unistd.h>
 
 #include <bitset>
@@ -18,6 +18,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/headless.h"
@@ -74,27 +75,6 @@ std::string parse_options(int argc, char** argv, Options& o) {
     return {};
 }
 
-// A key script line for the keys held from `frame` on: names where the script has them.
-void key_line(long frame, const std::bitset<platform::KEY_COUNT>& keys, std::string& out) {
-    out = std::to_string(frame);
-    if (keys.none()) {
-        out += " -";
-        return;
-    }
-    for (int code = 0; code < platform::KEY_COUNT; ++code) {
-        if (!keys.test(static_cast<std::size_t>(code))) continue;
-        switch (code) {
-        case platform::KEY_ESCAPE: out += " escape"; break;
-        case platform::KEY_SPACE: out += " space"; break;
-        case platform::KEY_UP: out += " up"; break;
-        case platform::KEY_DOWN: out += " down"; break;
-        case platform::KEY_LEFT: out += " left"; break;
-        case platform::KEY_RIGHT: out += " right"; break;
-        default: out += ' ' + std::to_string(code); break;
-        }
-    }
-}
-
 // The running game: everything lives here, since the page keeps calling after main returns.
 class Session {
 public:
@@ -109,9 +89,9 @@ public:
     void start() {
         if (script_ && !options_.seed) options_.seed = script_->seed();
         if (script_ && !options_.frames) options_.frames = script_->frames();
-        const std::uint32_t seed = options_.seed ? *options_.seed : system_.seed_seconds();
-        MAIN_START(*game_, seed);
-        WebSystem::post("started", "{\"seed\":" + std::to_string(seed) + "}");
+        seed_ = options_.seed ? *options_.seed : system_.seed_seconds();
+        MAIN_START(*game_, seed_);
+        WebSystem::post("started", "{\"seed\":" + std::to_string(seed_) + "}");
     }
 
     // One frame, as the headless runner drives it: keys before it, its state after it, then
@@ -120,11 +100,7 @@ public:
         ++frame_;
         const auto keys = script_ ? script_->keys_at(frame_) : system_.live_keys();
         system_.hold_keys(keys);
-        if (!script_ && (frame_ == 1 || keys != logged_)) {
-            key_line(frame_, keys, line_);
-            WebSystem::post("keys", line_);
-            logged_ = keys;
-        }
+        if (!script_ && (played_.empty() || played_.back().keys != keys)) played_.push_back({frame_, keys});
         // The frame draws the score before it counts itself: this is the score on the screen.
         shown_score_ = game_->SCORE;
         MAIN_FRAME(*game_);
@@ -145,6 +121,9 @@ public:
     }
 
     void ended() {
+        // A game played on the page, as a key script that replays it here or in the headless
+        // runner (all but the frame rate, which followed the browser's clock).
+        if (!script_) WebSystem::post("replay", platform::KeyScript::format(seed_, frame_, played_, "played in the browser"));
         char text[160];
         std::snprintf(text, sizeof text, "{\"frames\":%ld,\"score\":%d,\"busy_ms\":%.3f}", frame_,
                       static_cast<int>(shown_score_), system_.busy_seconds() * 1000.0);
@@ -161,9 +140,10 @@ private:
     std::optional<platform::KeyScript> script_;
     WebSystem system_;
     std::unique_ptr<GAMETYPE> game_;
+    std::uint32_t seed_ = 0;
     long frame_ = 0;
     std::int32_t shown_score_ = 0;
-    std::bitset<platform::KEY_COUNT> logged_;
+    std::vector<platform::KeyScript::Step> played_;  // the keys of a game played here, as steps
     std::string line_;
 };
 

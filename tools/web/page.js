@@ -17,7 +17,7 @@
     seed: null,
     frame: 0,
     states: [],
-    keys: [],       // key script lines of a game played here
+    replay: null,   // the key script of a game played here, once it has ended
     ended: null,    // {frames, score, busy_ms} once the game has ended
     failed: null,   // the one line saying why it could not run
   });
@@ -70,10 +70,9 @@
     $("end-text").textContent = keysFile
       ? "The replay has ended after " + info.frames + " frames, with score " + info.score + "."
       : "You pressed Escape: the game has ended, with score " + info.score + ".";
-    if (kestrel.keys.length) {
-      const script = "# seed " + kestrel.seed + " frames " + info.frames + "\n" + kestrel.keys.join("\n") + "\n";
+    if (kestrel.replay) {
       const link = $("replay");
-      link.href = URL.createObjectURL(new Blob([script], { type: "text/plain" }));
+      link.href = URL.createObjectURL(new Blob([kestrel.replay], { type: "text/plain" }));
       link.hidden = false;
     }
     $("end").hidden = false;
@@ -90,7 +89,7 @@
           break;
         case "state": kestrel.states.push(text); kestrel.frame = kestrel.states.length; break;
         case "frame": kestrel.frame = Number(text); break;
-        case "keys": kestrel.keys.push(text); break;
+        case "replay": kestrel.replay = text; break;
         case "message":
           $("message").textContent = text;
           $("message").hidden = false;
