@@ -1,6 +1,6 @@
 // platform/web_system.cpp -- the machine in a web page, on Emscripten: the 8-bit screen turned
 // into RGBA through the palette and put on the canvas once per animation frame, DOM key codes
-// turned into PC scan codes, and a scheduler that runs game frames from the browser's
+// and game controllers turned into PC scan codes, and a scheduler that runs game frames from the browser's
 // animation-frame callback; what it does to the page is in platform/web_system.js. The only
 // file of the project that includes Emscripten's headers; it knows nothing of the game.
 #include "platform/web_system.h"
@@ -55,6 +55,26 @@ bool game_key(int pc) {
     }
 }
 
+// ---- game controllers -------------------------------------------------------------------------
+// Pads in the browser's standard layout, as the window reads them: the d-pad (buttons 12 to 15)
+// or the left stick (axes 0 and 1, -1 to 1) steer, the south and west face buttons (0 and 2)
+// fire, Back (8) ends. A stick at rest seldom reads 0: it steers only once it leaves a quarter
+// of its travel. Pads in a layout of their own are left alone: their buttons mean anything.
+constexpr double STICK_DEAD_ZONE = 0.25;
+
+std::bitset<KEY_COUNT> pad_keys(const EmscriptenGamepadEvent& pad) {
+    auto button = [&pad](int b) { return b < pad.numButtons && pad.digitalButton[b]; };
+    auto axis = [&pad](int a) { return a < pad.numAxes ? pad.axis[a] : 0.0; };
+    std::bitset<KEY_COUNT> keys;
+    keys.set(KEY_UP, button(12) || axis(1) < -STICK_DEAD_ZONE);
+    keys.set(KEY_DOWN, button(13) || axis(1) > STICK_DEAD_ZONE);
+    keys.set(KEY_LEFT, button(14) || axis(0) < -STICK_DEAD_ZONE);
+    keys.set(KEY_RIGHT, button(15) || axis(0) > STICK_DEAD_ZONE);
+    keys.set(KEY_SPACE, button(0) || button(2));
+    keys.set(KEY_ESCAPE, button(8));
+    return keys;
+}
+
 constexpr std::uint32_t rgba(Rgb c) {
     // ImageData holds bytes R, G, B, A; WebAssembly is little-endian.
     return 0xff000000u | static_cast<std::uint32_t>(c.b) << 16 | static_cast<std::uint32_t>(c.g) << 8 | c.r;
@@ -87,7 +107,8 @@ struct WebKeys {
 
 WebSystem::WebSystem(const char* canvas, Pace pace)
     : canvas_(canvas), screen_(static_cast<std::size_t>(SCREEN_W) * SCREEN_H, 0),
-      rgba_(screen_.size(), rgba({0, 0, 0})), pacing_(pace, browser_seconds()) {
+      rgba_(screen_.size(), rgba({0, 0, 0})), pad_(std::make_unique<EmscriptenGamepadEvent>()),
+      pacing_(pace, browser_seconds()) {
     lut_.fill(rgba({0, 0, 0}));
     emscripten_set_keydown_callback(canvas_.c_str(), this, EM_TRUE, &WebKeys::key);
     emscripten_set_keyup_callback(canvas_.c_str(), this, EM_TRUE, &WebKeys::key);
@@ -99,6 +120,16 @@ WebSystem::WebSystem(const char* canvas, Pace pace)
 WebSystem::~WebSystem() {
     if (running_) emscripten_cancel_main_loop();
     emscripten_html5_remove_all_event_listeners();
+}
+
+std::bitset<KEY_COUNT> WebSystem::live_keys() {
+    std::bitset<KEY_COUNT> keys = live_;
+    if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return keys;
+    for (int i = 0, n = emscripten_get_num_gamepads(); i < n; ++i) {
+        if (emscripten_get_gamepad_status(i, pad_.get()) != EMSCRIPTEN_RESULT_SUCCESS) continue;
+        if (pad_->connected && std::strcmp(pad_->mapping, "standard") == 0) keys |= pad_keys(*pad_);
+    }
+    return keys;
 }
 
 int WebSystem::scan_code(const char* dom_code) {

@@ -7,11 +7,14 @@
 #include <bitset>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/system.h"
 #include "platform/web_pacing.h"
+
+struct EmscriptenGamepadEvent;
 
 namespace platform {
 
@@ -43,8 +46,9 @@ public:
     // A page cannot stop to wait; the message stays on the page.
     void wait_key() override {}
 
-    // The keys held on the page's keyboard now (scan codes).
-    std::bitset<KEY_COUNT> live_keys() const { return live_; }
+    // The keys held now (scan codes): the page's keyboard, and the game controllers' buttons
+    // and sticks read as the keys they stand for.
+    std::bitset<KEY_COUNT> live_keys();
     // The keys key_down reports from now on, until the next call.
     void hold_keys(const std::bitset<KEY_COUNT>& keys) { held_ = keys; }
     const std::bitset<KEY_COUNT>& held_keys() const { return held_; }
@@ -74,7 +78,8 @@ private:
     std::vector<std::uint8_t> screen_;
     std::vector<std::uint32_t> rgba_;       // the screen as the canvas takes it, RGBA bytes
     std::array<std::uint32_t, 256> lut_{};  // palette index -> RGBA pixel
-    std::bitset<KEY_COUNT> live_;
+    std::bitset<KEY_COUNT> live_;           // the keyboard's keys held
+    std::unique_ptr<EmscriptenGamepadEvent> pad_;  // one controller's state, read into here
     std::bitset<KEY_COUNT> held_;
     bool shown_ = true;                     // the screen is on the canvas already
 

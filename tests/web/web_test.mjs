@@ -47,9 +47,11 @@ after(async () => {
 
 // ---- helpers ----------------------------------------------------------------------------------
 
-// A page with the console's errors and the page's uncaught exceptions collected.
-async function openPage(query, context = null) {
+// A page with the console's errors and the page's uncaught exceptions collected; `init` runs
+// in it before its own scripts.
+async function openPage(query, context = null, init = null) {
   const page = await (context ?? browser).newPage();
+  if (init) await page.addInitScript(init);
   const errors = [];
   page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
   page.on("pageerror", (e) => errors.push(e.message));
@@ -182,52 +184,84 @@ describe("playing on the page", () => {
     await page.close();
   });
 
-  test("held arrows and space steer and fire; Escape ends; the canvas is the headless frame", async () => {
-    const seed = 777;
-    const { page, errors } = await openPage(`?seed=${seed}`);
-    // The ship flies in by itself for its first 180 frames; then the keys steer it.
-    await waitFor(page, () => kestrel.frame >= 200 || kestrel.failed);
-    const from = await page.evaluate(() => kestrel.frame);
-    for (const key of ["ArrowUp", "ArrowRight", "Space"]) await page.keyboard.down(key);
-    await waitFor(page, (f) => kestrel.frame >= f + 50, from);
-    // Held until the game has seen it: a tap shorter than a frame may be missed, as on a PC.
-    await page.keyboard.down("Escape");
-    await waitFor(page, () => kestrel.ended);
-    for (const key of ["Escape", "ArrowUp", "ArrowRight", "Space"]) await page.keyboard.up(key);
+  // A game controller in the browser's standard layout, and one in a layout of its own with
+  // every button held (Back among them), which the game must leave alone.
+  function fakePads() {
+    const button = (pressed) => ({ pressed, touched: pressed, value: pressed ? 1 : 0 });
+    const standard = { id: "test pad", index: 0, connected: true, mapping: "standard", timestamp: 0,
+                       axes: [0, 0, 0, 0], buttons: Array.from({ length: 17 }, () => button(false)) };
+    const odd = { id: "odd pad", index: 1, connected: true, mapping: "", timestamp: 0,
+                  axes: [1, 1], buttons: Array.from({ length: 17 }, () => button(true)) };
+    window.testPad = (axes, held) => {
+      standard.axes = axes;
+      standard.buttons = standard.buttons.map((_, i) => button(held.includes(i)));
+      standard.timestamp = performance.now();
+    };
+    Object.defineProperty(navigator, "getGamepads", { value: () => [standard, odd] });
+  }
 
-    const ended = await page.evaluate(() => kestrel.ended);
-    const endText = await page.locator("#end-text").innerText();
-    assert.match(endText, /pressed Escape.*ended/);
-    assert.ok(await page.locator("#new-game").isVisible(), "no button for a new game");
-    // The key script the page offers for the game just played: a replay with its header.
-    const keys = await page.evaluate(() => fetch(document.getElementById("replay").href).then((r) => r.text()));
-    assert.match(keys, new RegExp(`^# seed ${seed} frames ${ended.frames}\n`));
-    assert.match(keys, /\n\d+ (?=.*\bup\b)(?=.*\bright\b)(?=.*\bspace\b).*\n/, `the page's keys did not reach the game:\n${keys}`);
-    assert.match(keys, /\bescape\b/);
-    const shown = await canvasRgb(page);
+  const devices = [
+    {
+      what: "held arrows and space",
+      ender: "Escape",
+      hold: async (page) => { for (const key of ["ArrowUp", "ArrowRight", "Space"]) await page.keyboard.down(key); },
+      // Held until the game has seen it: a tap shorter than a frame may be missed, as on a PC.
+      end: (page) => page.keyboard.down("Escape"),
+    },
+    {
+      what: "a controller's stick up and right and its west button",
+      ender: "Back",
+      init: fakePads,
+      hold: (page) => page.evaluate(() => testPad([0.9, -0.9, 0, 0], [2])),
+      end: (page) => page.evaluate(() => testPad([0.9, -0.9, 0, 0], [2, 8])),  // and Back
+    },
+  ];
+  for (const device of devices)
+    test(`${device.what} steer and fire; ${device.ender} ends; the canvas is the headless frame`, async () => {
+      const seed = 777;
+      const { page, errors } = await openPage(`?seed=${seed}`, null, device.init ?? null);
+      // The ship flies in by itself for its first 180 frames; then the keys steer it.
+      await waitFor(page, () => kestrel.frame >= 200 || kestrel.failed || kestrel.ended);
+      assert.equal(await page.evaluate(() => kestrel.ended), null, "the game ended by itself");
+      const from = await page.evaluate(() => kestrel.frame);
+      await device.hold(page);
+      await waitFor(page, (f) => kestrel.frame >= f + 50, from);
+      await device.end(page);
+      await waitFor(page, () => kestrel.ended);
 
-    // The same game from the keys the page recorded: the headless runner's frame is the canvas.
-    const script = path.join(work, "played.keys");
-    writeFileSync(script, keys);
-    const pngs = path.join(work, "png");
-    const states = headlessStates(["--keys", script, "--png", pngs, "--png-every", String(ended.frames)])
-      .trim().split("\n").map(JSON.parse);
-    assert.equal(states.length, ended.frames, "the headless runner did not end at the page's frame");
-    const last = states.at(-1), before = states[from - 1];
-    assert.ok(last.ship.x > before.ship.x && last.ship.y < before.ship.y,
-              `the ship did not move up and right: ${JSON.stringify(before.ship)} -> ${JSON.stringify(last.ship)}`);
-    assert.ok(last.shots.length > 0, "no shots in flight at the end");
-    // The page names the score the screen shows: drawn in the last frame, before it counted.
-    assert.match(endText, new RegExp(`score ${last.score - 1}\\.`));
-    const frame = decodePng(readFileSync(path.join(pngs, `frame-${String(ended.frames).padStart(6, "0")}.png`)));
-    assert.equal(differingPixels(shown, frame.rgb, LIVE_FPS_FIGURE), 0, "the canvas differs from the headless runner's frame");
+      const ended = await page.evaluate(() => kestrel.ended);
+      const endText = await page.locator("#end-text").innerText();
+      assert.match(endText, /ended.*Escape/);
+      assert.ok(await page.locator("#new-game").isVisible(), "no button for a new game");
+      // The key script the page offers for the game just played: a replay with its header.
+      const keys = await page.evaluate(() => fetch(document.getElementById("replay").href).then((r) => r.text()));
+      assert.match(keys, new RegExp(`^# seed ${seed} frames ${ended.frames}\n`));
+      assert.match(keys, /\n\d+ (?=.*\bup\b)(?=.*\bright\b)(?=.*\bspace\b).*\n/, `the page's keys did not reach the game:\n${keys}`);
+      assert.match(keys, /\bescape\b/);
+      const shown = await canvasRgb(page);
 
-    // A new game: a new seed, from a fresh start.
-    await page.locator("#new-game").click();
-    await waitFor(page, (old) => window.kestrel && kestrel.seed !== null && kestrel.seed !== old, seed);
-    assert.deepEqual(errors, []);
-    await page.close();
-  });
+      // The same game from the keys the page recorded: the headless runner's frame is the canvas.
+      const script = path.join(work, "played.keys");
+      writeFileSync(script, keys);
+      const pngs = path.join(work, "png");
+      const states = headlessStates(["--keys", script, "--png", pngs, "--png-every", String(ended.frames)])
+        .trim().split("\n").map(JSON.parse);
+      assert.equal(states.length, ended.frames, "the headless runner did not end at the page's frame");
+      const last = states.at(-1), before = states[from - 1];
+      assert.ok(last.ship.x > before.ship.x && last.ship.y < before.ship.y,
+                `the ship did not move up and right: ${JSON.stringify(before.ship)} -> ${JSON.stringify(last.ship)}`);
+      assert.ok(last.shots.length > 0, "no shots in flight at the end");
+      // The page names the score the screen shows: drawn in the last frame, before it counted.
+      assert.match(endText, new RegExp(`score ${last.score - 1}\\.`));
+      const frame = decodePng(readFileSync(path.join(pngs, `frame-${String(ended.frames).padStart(6, "0")}.png`)));
+      assert.equal(differingPixels(shown, frame.rgb, LIVE_FPS_FIGURE), 0, "the canvas differs from the headless runner's frame");
+
+      // A new game: a new seed, from a fresh start.
+      await page.locator("#new-game").click();
+      await waitFor(page, (old) => window.kestrel && kestrel.seed !== null && kestrel.seed !== old, seed);
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
 
   test("the screen stays sharp at 2x, zoomed by the browser or by the page", async () => {
     const frames = 150;

@@ -69,7 +69,7 @@
     setStatus("");
     $("end-text").textContent = keysFile
       ? "The replay has ended after " + info.frames + " frames, with score " + info.score + "."
-      : "You pressed Escape: the game has ended, with score " + info.score + ".";
+      : "The game has ended (Escape, or Back on a controller), with score " + info.score + ".";
     if (kestrel.replay) {
       const link = $("replay");
       link.href = URL.createObjectURL(new Blob([kestrel.replay], { type: "text/plain" }));
