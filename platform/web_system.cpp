@@ -80,7 +80,6 @@ constexpr std::uint32_t rgba(Rgb c) {
     return 0xff000000u | static_cast<std::uint32_t>(c.b) << 16 | static_cast<std::uint32_t>(c.g) << 8 | c.r;
 }
 
-
 } // namespace
 
 // The page's side, in platform/web_system.js.
@@ -114,7 +113,6 @@ WebSystem::WebSystem(const char* canvas, Pace pace)
     emscripten_set_keyup_callback(canvas_.c_str(), this, EM_TRUE, &WebKeys::key);
     emscripten_set_blur_callback(canvas_.c_str(), this, EM_TRUE, &WebKeys::blur);
     emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &WebKeys::blur);
-    shown_ = false; // a black canvas until the game shows its first frame
 }
 
 WebSystem::~WebSystem() {

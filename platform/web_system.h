@@ -81,7 +81,7 @@ private:
     std::bitset<KEY_COUNT> live_;           // the keyboard's keys held
     std::unique_ptr<EmscriptenGamepadEvent> pad_;  // one controller's state, read into here
     std::bitset<KEY_COUNT> held_;
-    bool shown_ = true;                     // the screen is on the canvas already
+    bool shown_ = false;                    // the screen is on the canvas (a black one at first)
 
     WebPacing pacing_;
 
