@@ -9,11 +9,16 @@
 #include <fstream>
 #include <new>
 
-#include "platform/files.h"
-
-#if defined(__wasm_simd128__)
-#include <wasm_simd128.h>
+#if defined(__x86_64__) || defined(_M_X64)
+#include <immintrin.h>
+#define KESTREL_X86 1
+#else
+// In the browser the build asks for SSE2 (-msse2), which Emscripten gives as WebAssembly's
+// 128-bit vectors; there is no AVX2 there.
+#include <emmintrin.h>
 #endif
+
+#include "platform/files.h"
 
 namespace platform {
 
@@ -28,29 +33,102 @@ Span clip_span(std::int64_t pos, std::int64_t size, std::int64_t limit) {
     return {std::max<std::int64_t>(pos, 0), std::min<std::int64_t>(pos + size, limit)};
 }
 
-// One row of a transparent put: source pixels of colour 0 leave the target as it is.
-void put_row_transparent(uint8_t* dst, const uint8_t* src, std::size_t count) {
-    std::size_t i = 0;
-#if defined(__wasm_simd128__)
-    // In the browser the compiler does not vectorise the loop below by itself; sixteen pixels
-    // a step, each taken from the source where it is not 0, unless the rows overlap (an image
-    // put onto itself must come out as the loop below makes it).
-    const auto d0 = reinterpret_cast<std::uintptr_t>(dst), s0 = reinterpret_cast<std::uintptr_t>(src);
-    const bool apart = d0 + count <= s0 || s0 + count <= d0;
-    const v128_t zero = wasm_i8x16_splat(0);
-    for (; apart && i + 16 <= count; i += 16) {
-        const v128_t s = wasm_v128_load(src + i);
-        const v128_t d = wasm_v128_load(dst + i);
-        wasm_v128_store(dst + i, wasm_v128_bitselect(d, s, wasm_i8x16_eq(s, zero)));
-    }
-#endif
-    // Written as a select so the compiler can vectorise it; a skipped pixel is rewritten with
-    // its own value.
-    for (; i < count; ++i) {
-        const uint8_t s = src[i];
-        dst[i] = s != 0 ? s : dst[i];
+// The rows of a transparent put: dst[i] = src[i] unless src[i] is 0. Sprites are narrow (7 to
+// 60 pixels), so rows of 8 or more go in 32-, 16- or 8-byte steps with the last step placed
+// flush with the row's end, overlapping the one before it. Every step is worked out from the
+// row as it was before the put, so the overlap gets the same bytes twice, and no step reads
+// what another has just written (which would stall the store). A step whose source is all
+// colour 0 leaves the page as it is, unread and unwritten: sprites are mostly transparent
+// round their edges. The steps are chosen once per image, not per row. SSE2 is part of every
+// x86-64 machine; the 32-byte steps are used where the machine has AVX2. The output is the
+// same either way.
+using BlendRows = void (*)(std::uint8_t*, const std::uint8_t*, std::size_t, std::int64_t, std::size_t,
+                          std::size_t);
+
+inline __m128i blend16(__m128i s, __m128i hole, __m128i d) {
+    return _mm_or_si128(_mm_and_si128(hole, d), _mm_andnot_si128(hole, s));
+}
+inline __m128i load16(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i load8(const std::uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
+
+// Rows of 8 to 15: the head and the tail step in one register, the head in the low half.
+inline void blend_rows_8(std::uint8_t* dst, const std::uint8_t* src, std::size_t count, std::int64_t rows,
+                         std::size_t src_pitch, std::size_t dst_pitch) {
+    const __m128i zero = _mm_setzero_si128();
+    const std::size_t last = count - 8;
+    for (; rows > 0; --rows, src += src_pitch, dst += dst_pitch) {
+        const __m128i s = _mm_unpacklo_epi64(load8(src), load8(src + last));
+        const __m128i hole = _mm_cmpeq_epi8(s, zero);
+        if (_mm_movemask_epi8(hole) == 0xFFFF) continue;
+        const __m128i r = blend16(s, hole, _mm_unpacklo_epi64(load8(dst), load8(dst + last)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), r);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + last), _mm_unpackhi_epi64(r, r));
     }
 }
+
+// Rows under 8, a pixel at a time.
+inline void blend_rows_small(std::uint8_t* dst, const std::uint8_t* src, std::size_t count, std::int64_t rows,
+                             std::size_t src_pitch, std::size_t dst_pitch) {
+    for (; rows > 0; --rows, src += src_pitch, dst += dst_pitch)
+        for (std::size_t i = 0; i < count; ++i)
+            if (src[i] != 0) dst[i] = src[i];
+}
+
+void blend_rows_sse2(std::uint8_t* dst, const std::uint8_t* src, std::size_t count, std::int64_t rows,
+                     std::size_t src_pitch, std::size_t dst_pitch) {
+    if (count < 8) return blend_rows_small(dst, src, count, rows, src_pitch, dst_pitch);
+    if (count < 16) return blend_rows_8(dst, src, count, rows, src_pitch, dst_pitch);
+    const __m128i zero = _mm_setzero_si128();
+    const std::size_t last = count - 16;
+    for (; rows > 0; --rows, src += src_pitch, dst += dst_pitch) {
+        const __m128i s_tail = load16(src + last);
+        const __m128i hole_tail = _mm_cmpeq_epi8(s_tail, zero);
+        const bool tail_empty = _mm_movemask_epi8(hole_tail) == 0xFFFF;
+        const __m128i tail = tail_empty ? zero : blend16(s_tail, hole_tail, load16(dst + last));
+        for (std::size_t i = 0; i < last; i += 16) {
+            const __m128i s = load16(src + i);
+            const __m128i hole = _mm_cmpeq_epi8(s, zero);
+            if (_mm_movemask_epi8(hole) == 0xFFFF) continue;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), blend16(s, hole, load16(dst + i)));
+        }
+        if (!tail_empty) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + last), tail);
+    }
+}
+
+#ifdef KESTREL_X86
+__attribute__((target("avx2"))) inline __m256i load32(const std::uint8_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+__attribute__((target("avx2"))) void blend_rows_avx2(std::uint8_t* dst, const std::uint8_t* src,
+                                                    std::size_t count, std::int64_t rows,
+                                                    std::size_t src_pitch, std::size_t dst_pitch) {
+    if (count < 32) return blend_rows_sse2(dst, src, count, rows, src_pitch, dst_pitch);
+    const __m256i zero = _mm256_setzero_si256();
+    const std::size_t last = count - 32;
+    for (; rows > 0; --rows, src += src_pitch, dst += dst_pitch) {
+        const __m256i s_tail = load32(src + last);
+        const __m256i hole_tail = _mm256_cmpeq_epi8(s_tail, zero);
+        const bool tail_empty = _mm256_movemask_epi8(hole_tail) == -1;
+        const __m256i tail = tail_empty ? zero : _mm256_blendv_epi8(s_tail, load32(dst + last), hole_tail);
+        for (std::size_t i = 0; i < last; i += 32) {
+            const __m256i s = load32(src + i);
+            const __m256i hole = _mm256_cmpeq_epi8(s, zero);
+            if (_mm256_movemask_epi8(hole) == -1) continue;
+            const __m256i r = _mm256_blendv_epi8(s, load32(dst + i), hole);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), r);
+        }
+        if (!tail_empty) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + last), tail);
+    }
+}
+
+BlendRows choose_blend_rows() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? blend_rows_avx2 : blend_rows_sse2;
+}
+#else
+BlendRows choose_blend_rows() { return blend_rows_sse2; }
+#endif
 
 } // namespace
 
@@ -88,10 +166,13 @@ void put_image(uint8_t* target, int x, int y, const uint8_t* source, Put mode) {
                          + static_cast<std::size_t>(cx.lo - x);
     uint8_t* dst = target + IMAGE_HEADER_BYTES + static_cast<std::size_t>(cy.lo) * tw
                    + static_cast<std::size_t>(cx.lo);
-    for (std::int64_t row = cy.lo; row < cy.hi; ++row, src += sw, dst += tw) {
-        if (mode == Put::Opaque) std::memmove(dst, src, count);
-        else put_row_transparent(dst, src, count);
+    if (mode == Put::Transparent) {
+        static const BlendRows blend_rows = choose_blend_rows();
+        blend_rows(dst, src, count, cy.hi - cy.lo, static_cast<std::size_t>(sw),
+                   static_cast<std::size_t>(tw));
+        return;
     }
+    for (std::int64_t row = cy.lo; row < cy.hi; ++row, src += sw, dst += tw) std::memmove(dst, src, count);
 }
 
 void put_image(uint8_t* target, float x, float y, const uint8_t* source, Put mode) {

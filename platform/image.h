@@ -30,7 +30,7 @@ int round_position(float v);
 enum class Put { Transparent, Opaque };
 
 // Put `source` with its top-left pixel at (x, y) of `target`, clipped to the target.
-// Transparent skips source pixels of colour 0.
+// Transparent skips source pixels of colour 0. The two are separate buffers.
 void put_image(uint8_t* target, int x, int y, const uint8_t* source, Put mode);
 void put_image(uint8_t* target, float x, float y, const uint8_t* source, Put mode);
 

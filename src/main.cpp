@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "COLLIDE.h"
 #include "IMAGE.h"
 #include "numbers.h"
 #include "platform/files.h"
@@ -73,6 +74,14 @@ void MAIN_START(GAMETYPE& game, std::uint32_t seed) {
     game.SHIP.S_IMAGE_COLLIDE.M_FILENAME = PATH + "shootcld.put";
     game.SHIP.LOAD_IMAGE();
 
+    // The object manager's start-up draws an angle for each small-enemy slot: before the
+    // object map's draws, so it changes every seed's map.
+    game.OBJECTS.INIT();
+    game.OBJECTS.S_IMAGE.M_FILENAME = PATH + "shootene.put";
+    game.OBJECTS.S_IMAGE_EXPLODE.M_FILENAME = PATH + "shootexp.put";
+    game.OBJECTS.S_IMAGE_BULLET.M_FILENAME = PATH + "shootbul.put";
+    game.OBJECTS.LOAD_IMAGE();
+
     MAIN_GENERATE_OBJECT_MAP(game.LEVEL);
 
     game.SCORE = 0;
@@ -105,20 +114,36 @@ void MAIN_LEVEL_SCENE(LEVELTYPE& LEVEL) {
 void MAIN_FRAME(GAMETYPE& game) {
     LEVELTYPE& LEVEL = game.LEVEL;
     SHIPTYPE& SHIP = game.SHIP;
+    OBJECTTYPE& OBJECTS = game.OBJECTS;
     FONTTYPE& FONT = game.FONT;
 
     MAIN_LEVEL_BASE_ONLY(LEVEL);
+    // While the page holds the scenery alone: the ship, its shots and every bullet against it.
+    COLLIDE_DO_COLLISION_LAYER(SHIP, OBJECTS, LEVEL);
     MAIN_LEVEL_SCENE(LEVEL);
+
+    // The enemies enter, move (aiming at the ship where it is now, before it moves) and are
+    // drawn over the level and under the ship.
+    OBJECTS.START_ENEMY(LEVEL);
+    OBJECTS.DO_ENEMIES(SHIP);
+    OBJECTS.START_MAIN_ENEMY(LEVEL);
+    OBJECTS.DO_MAIN_ENEMIES(SHIP);
+    OBJECTS.DO_EXPLOSIONS(SHIP);
+    OBJECTS.DO_BULLETS(SHIP);
+    OBJECTS.DRAW_ALL();
 
     if (SHIP.M_ACTIVE != 0) {
         SHIP.CONTROL();
         SHIP.DO_OPTIONS();
         SHIP.DO_SHOTS();
         SHIP.SET_VALUES(LEVEL);
+        COLLIDE_DO_COLLISION(SHIP, OBJECTS, LEVEL);
         SHIP.DRAW();
-        // Energy below 0 destroys the ship (its explosion starts here once there are
-        // explosions); it re-enters just below.
-        if (SHIP.M_ENERGY < 0) SHIP.M_ACTIVE = 0;
+        // Energy below 0 destroys the ship: it explodes where it was and re-enters just below.
+        if (SHIP.M_ENERGY < 0) {
+            OBJECTS.START_EXPLOSION(SHIP, 1, TAG_SHIP);
+            SHIP.M_ACTIVE = 0;
+        }
     }
     // A destroyed ship re-enters at once, in the same frame.
     if (SHIP.M_ACTIVE != -1) SHIP_REENTER(SHIP);
@@ -156,6 +181,7 @@ bool MAIN_ESCAPE() { return platform::sys().key_down(platform::KEY_ESCAPE); }
 void MAIN_END(GAMETYPE& game) {
     game.LEVEL.DESTROY();
     game.SHIP.DESTROY();
+    game.OBJECTS.DESTROY();
     game.FONT.DESTROY();
 }
 
@@ -174,6 +200,7 @@ int MAIN_RUN(std::optional<std::uint32_t> seed, FRAME_OBSERVER* observer, const 
         std::fprintf(stderr, "%s: %s\n", program, e.what());
         return 1;
     }
+    if (observer) observer->STARTED(*game);
     long frame = 0;
     bool escape = false;
     while (!escape) {

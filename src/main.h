@@ -10,6 +10,7 @@
 
 #include "FONT.h"
 #include "LEVEL.h"
+#include "OBJECTS.h"
 #include "SCREEN.h"
 #include "SHIP.h"
 
@@ -22,6 +23,7 @@ public:
     FONTTYPE FONT;
     LEVELTYPE LEVEL;
     SHIPTYPE SHIP;
+    OBJECTTYPE OBJECTS;
     std::int32_t SCORE = 0;
     std::int32_t FRAMES = 0;  // frames counted since the frame-rate window began
     std::int32_t FPS = 0;     // last measured frame rate, shown on screen
@@ -30,8 +32,9 @@ public:
     float TIME_START = 0.0f;  // timer when the previous frame's wait ended; kept 32-bit
 };
 
-// Start-up: seeds the random source, creates the page, loads font, level, maps, palette and
-// ship, fills the object map and sets the counters. Throws platform::DataError (or IMAGE_FATAL)
+// Start-up: seeds the random source, creates the page, loads font, level, maps, palette, ship
+// and object manager (whose start-up draws from the random source before the object map
+// does), fills the object map and sets the counters. Throws platform::DataError (or IMAGE_FATAL)
 // for a data file that cannot be used.
 void MAIN_START(GAMETYPE& game, std::uint32_t seed);
 // Fills LEVEL.P_OBJ_MAP with the run's random enemy placement (draws from the random source).
@@ -52,6 +55,8 @@ void MAIN_END(GAMETYPE& game);
 class FRAME_OBSERVER {
 public:
     virtual ~FRAME_OBSERVER() = default;
+    // Called once after start-up, before the first frame: the object map as generated.
+    virtual void STARTED(const GAMETYPE& game) { (void)game; }
     virtual void FRAME_BEGIN(long frame) { (void)frame; }
     // Called after the page has been shown and before Escape is read.
     virtual void FRAME_END(long frame, const GAMETYPE& game) { (void)frame; (void)game; }

@@ -1,7 +1,8 @@
-// The entry routine's own rules: the random object map, the counters of the frame loop and
-// the ship's return.
+// The entry routine's own rules: the random object map and the order of start-up, the counters
+// of the frame loop, the order of its steps and the ship's destruction and return.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdlib>
@@ -11,7 +12,9 @@
 
 #include "platform/headless.h"
 #include "platform/random.h"
+#include "src/COLLIDE.h"
 #include "src/main.h"
+#include "src/numbers.h"
 
 // Counts the allocations made through operator new, to show that a frame makes none.
 namespace {
@@ -189,10 +192,70 @@ TEST_F(FrameLoop, EnergyBelowZeroDestroysTheShipAndItReentersAtOnce) {
     EXPECT_EQ(ship.M_CONTROL_MODE, 0);
 
     const std::int32_t score = game->SCORE;
+    const float x = ship.M_X, y = ship.M_Y;
     ship.M_ENERGY = -1;
     MAIN_FRAME(*game);
     expect_reentered(ship);
     EXPECT_EQ(game->SCORE, score + 1);  // the score goes on rising
+    // It exploded where it was, with no keys held standing still: one explosion of the
+    // ship's kind, started after this frame's explosions moved, so not moved yet.
+    int ship_explosions = 0;
+    for (const EXPLOSIONTYPE& ex : game->OBJECTS.PS_EXPLOSIONS) {
+        if (ex.M_ACTIVE == 0 || ex.M_ACTION != 6) continue;
+        ++ship_explosions;
+        EXPECT_EQ(ex.M_X, x);
+        EXPECT_EQ(ex.M_Y, y);
+        EXPECT_EQ(ex.M_FRAME, 0);
+        EXPECT_EQ(ex.M_ANIM_FLAG, 0);
+    }
+    EXPECT_EQ(ship_explosions, 1);
+}
+
+TEST_F(FrameLoop, TheObjectManagersDrawsComeBeforeTheObjectMapsAtStartUp) {
+    // Start-up with seed 42: one angle draw for each of the 128 small-enemy slots, then the
+    // map. Nothing else at start-up draws.
+    platform::random_seed(42);
+    for (int i = 0; i < OBJECT_ENEMY_COUNT; ++i) {
+        EXPECT_EQ(game->OBJECTS.PS_ENEMIES[static_cast<std::size_t>(i)].M_ANGLE, num::draw_int(360)) << i;
+    }
+    LEVELTYPE map;
+    map.M_BAS_MAX_X = game->LEVEL.M_BAS_MAX_X;
+    map.M_BAS_MAX_Y = 10;
+    map.P_OBJ_MAP.assign(game->LEVEL.P_OBJ_MAP.size(), 0);
+    MAIN_GENERATE_OBJECT_MAP(map);
+    EXPECT_EQ(map.P_OBJ_MAP, game->LEVEL.P_OBJ_MAP);
+}
+
+TEST_F(FrameLoop, AShotOnTheSceneryLeavesAPuffThatMovesInTheSameFrame) {
+    for (int i = 0; i < 20; ++i) MAIN_FRAME(*game);
+    // Where the next frame's scenery will be: the same camera step on a copy of the level.
+    LEVELTYPE next = game->LEVEL;
+    MAIN_LEVEL_BASE_ONLY(next);
+    const std::uint8_t* image = game->SHIP.S_IMAGE.IMAGE(16);
+    int at_x = -1, at_y = -1;
+    for (int y = 0; y < 190 && at_x < 0; y += 3)
+        for (int x = 200; x < 300 && at_x < 0; x += 3)
+            if (COLLIDE_LAYER(x, y, image) != 0) at_x = x, at_y = y;
+    ASSERT_GE(at_x, 0) << "no scenery in view";
+    SHOTTYPE& shot = game->SHIP.PS_SHOTS[47];
+    shot.M_ACTIVE = -1;
+    shot.M_X = static_cast<float>(at_x);
+    shot.M_Y = static_cast<float>(at_y);
+    shot.M_XV = 8.0f;
+    shot.M_YV = 0.0f;
+    shot.M_START_FRAME = 16;
+    shot.M_FRAME = 0;
+    shot.M_ENERGY = 1;
+    shot.M_DEATH_ID = 1;
+    MAIN_FRAME(*game);
+    EXPECT_EQ(shot.M_ACTIVE, 0);
+    int puffs = 0;
+    for (const EXPLOSIONTYPE& ex : game->OBJECTS.PS_EXPLOSIONS)
+        if (ex.M_ACTIVE != 0 && ex.M_ACTION == 1 && ex.M_Y == shot.M_Y && ex.M_X == shot.M_X + 1.0f) {
+            ++puffs;
+            EXPECT_EQ(ex.M_ANIM_FLAG, 1);  // its first update came in this very frame
+        }
+    EXPECT_EQ(puffs, 1);
 }
 
 TEST_F(FrameLoop, StatusAreaShowsItsBackgroundAndTexts) {
@@ -213,10 +276,26 @@ TEST_F(FrameLoop, StatusAreaShowsItsBackgroundAndTexts) {
 }
 
 TEST_F(FrameLoop, AFrameAllocatesNothing) {
-    // Fly in and fire, so that every part of the frame that exists has run once.
+    // Fly in and fire, so that every part of the frame that exists has run once, then count
+    // through frames with enemies, their bullets and explosions in play (the first wall of
+    // kamikazes, map column 32, enters in frame 641).
     sys.hold_keys(std::bitset<platform::KEY_COUNT>().set(platform::KEY_SPACE).set(platform::KEY_UP));
     for (int i = 0; i < 150; ++i) MAIN_FRAME(*game);
+    auto live = [](const auto& pool) {
+        int n = 0;
+        for (const auto& e : pool) n += e.M_ACTIVE != 0;
+        return n;
+    };
+    int enemies = 0, bullets = 0, explosions = 0;
     const long before = allocations.load();
-    for (int i = 0; i < 200; ++i) MAIN_FRAME(*game);
+    for (int i = 0; i < 1000; ++i) {
+        MAIN_FRAME(*game);
+        enemies = std::max(enemies, live(game->OBJECTS.PS_ENEMIES));
+        bullets = std::max(bullets, live(game->OBJECTS.PS_BULLETS));
+        explosions = std::max(explosions, live(game->OBJECTS.PS_EXPLOSIONS));
+    }
     EXPECT_EQ(allocations.load() - before, 0);
+    EXPECT_GT(enemies, 5);
+    EXPECT_GT(bullets, 0);
+    EXPECT_GT(explosions, 5);
 }

@@ -2,13 +2,16 @@
 // may include SDL, and only the web backend (platform/web_system.cpp) Emscripten; platform/
 // never includes src/; src/ never includes tools/ or tests/; the turret engine includes
 // nothing of src/ but the number rules (src/numbers.h, which depends on nothing of the game);
-// SHIP never includes the object manager or the collision code.
+// SHIP never includes the object manager or the collision code; the object manager includes
+// of src/ only the ship, level, turret, image and sprite modules, the collision code only the
+// object manager and the ship (both also the page and the numbers).
 // Reads the source tree, links nothing of ours.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <regex>
 #include <string>
 #include <vector>
@@ -153,6 +156,19 @@ std::string broken_rule(const Include& inc) {
         return "the turret engine includes nothing of src/ but src/numbers.h";
     if (starts_with(f, "src/SHIP") && (starts_with(i, "src/OBJECT") || starts_with(i, "src/COLLIDE")))
         return "SHIP never includes the object manager or the collision code";
+    // Beside the modules each names, both may include the page (SCREEN) and the number rules.
+    auto one_of = [&](std::initializer_list<const char*> allowed) {
+        for (const char* a : allowed)
+            if (starts_with(i, a)) return true;
+        return false;
+    };
+    if (starts_with(f, "src/OBJECTS") && starts_with(i, "src/") &&
+        !one_of({"src/OBJECTS", "src/SHIP.h", "src/LEVEL.h", "src/TURRET_MODULE.h", "src/IMAGE.h", "src/SPRITE.h",
+                 "src/SCREEN.h", "src/numbers.h"}))
+        return "the object manager includes of src/ only the ship, level, turret, image, sprite and page modules";
+    if (starts_with(f, "src/COLLIDE") && starts_with(i, "src/") &&
+        !one_of({"src/COLLIDE", "src/OBJECTS.h", "src/SHIP.h", "src/SCREEN.h", "src/numbers.h"}))
+        return "the collision code includes of src/ only the object manager, the ship and the page";
     return {};
 }
 
@@ -179,6 +195,18 @@ TEST(Layout, RulesTellAllowedFromForbiddenIncludes) {
         {{"src/SHIP.cpp", "src/OBJECTS.h"}, false},
         {{"src/SHIP.h", "src/COLLIDE.h"}, false},
         {{"src/main.cpp", "src/OBJECTS.h"}, true},
+        {{"src/OBJECTS.h", "src/TURRET_MODULE.h"}, true},
+        {{"src/OBJECTS_ENEMY.cpp", "src/SHIP.h"}, true},
+        {{"src/OBJECTS.cpp", "src/LEVEL.h"}, true},
+        {{"src/OBJECTS.cpp", "src/SPRITE.h"}, true},
+        {{"src/OBJECTS.cpp", "src/COLLIDE.h"}, false},
+        {{"src/OBJECTS_EFFECT.cpp", "src/main.h"}, false},
+        {{"src/OBJECTS.cpp", "src/FONT.h"}, false},
+        {{"src/COLLIDE.cpp", "src/OBJECTS.h"}, true},
+        {{"src/COLLIDE.cpp", "src/SHIP.h"}, true},
+        {{"src/COLLIDE_OVERLAP.cpp", "src/SCREEN.h"}, true},
+        {{"src/COLLIDE.cpp", "src/LEVEL.h"}, false},
+        {{"src/COLLIDE.cpp", "src/main.h"}, false},
         {{"tools/headless/state.cpp", "src/main.h"}, true},
     };
     for (const auto& c : cases)

@@ -108,6 +108,27 @@ TEST(PutImage, ClipsOnEveryEdgeLikeThePixelByPixelRule) {
             }
 }
 
+TEST(PutImage, TransparentRowsOfEveryWidthMatchThePixelByPixelRule) {
+    // Rows are put in 16- and 8-byte steps with a last step flush with the row's end, steps
+    // of colour 0 alone skipped: every width from 1 to 40, holes at varied places, a row empty
+    // but for its last pixel, clipped or not, and no byte beyond the row.
+    for (int w = 1; w <= 40; ++w) {
+        Image src(w, 3);
+        for (int x = 0; x < w; ++x) {
+            src.at(x, 0) = (x * 7) % 5 == 0 ? 0 : static_cast<std::uint8_t>(20 + x);
+            src.at(x, 1) = (x * 3) % 4 == 1 ? 0 : static_cast<std::uint8_t>(90 + x);
+            src.at(x, 2) = x == w - 1 ? 200 : 0;
+        }
+        for (int x : {-3, 0, 2, 45 - w}) {
+            Image target(45, 4, 7);
+            const Image expected = reference_put(target, x, 1, src, platform::Put::Transparent);
+            platform::put_image(target.data(), x, 1, src.data(), platform::Put::Transparent);
+            ASSERT_EQ(target.bytes, expected.bytes) << "width " << w << " at " << x;
+            ASSERT_TRUE(target.guard_intact());
+        }
+    }
+}
+
 TEST(PutImage, ShowsTheRightColumnsAtTheEdges) {
     // A 10-wide row at x = -3 shows its columns 3..9 at 0..6; at x = 315 its columns 0..4.
     Image row(10, 1);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <set>
+#include <vector>
 
 #include "platform/headless.h"
 #include "support/headless_run.h"
@@ -192,6 +195,51 @@ TEST(HeadlessRun, CameraStopsForGoodAtTheEndOfTheLevel) {
     fs::remove_all(dir);
 }
 
+// The whole level with keys held at random, twice: the same bytes both times; along the way
+// shots destroy enemies (their own explosion kinds 2 to 4 start), the ship is destroyed (its
+// kind 6) and re-enters at once; once the camera has stopped no enemy enters any more.
+TEST(HeadlessRun, AWholeLevelAmongEnemiesIsTheSameEveryTime) {
+    const long stop_frame = 2L * (base_map_width() * 20 - 320);
+    const long frames = stop_frame + 600;
+    const path dir = testrun::temp_folder("wholelevel");
+    for (const char* out : {"a.jsonl", "b.jsonl"}) {
+        const auto r = testrun::headless(data_arg() + " --seed 12 --random-keys 2026 --frames " +
+                                         std::to_string(frames) + " --state " + (dir / out).string());
+        ASSERT_EQ(r.code, 0) << r.err;
+    }
+    const std::string text = testrun::read_file(dir / "a.jsonl");
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text, testrun::read_file(dir / "b.jsonl"));
+
+    const auto states = testrun::read_states(dir / "a.jsonl");
+    ASSERT_EQ(states.size(), static_cast<std::size_t>(frames));
+    int kills = 0, ship_explosions = 0, reentries = 0, entered_after_stop = 0;
+    for (std::size_t i = 1; i < states.size(); ++i) {
+        const auto& was = states[i - 1];
+        const auto& now = states[i];
+        std::set<int> old_explosions, old_enemies;
+        for (const auto& ex : was["explosions"]) old_explosions.insert(ex["slot"].get<int>() * 8 + ex["kind"].get<int>());
+        for (const auto& ex : now["explosions"]) {
+            if (ex["frame"] != 0 || old_explosions.count(ex["slot"].get<int>() * 8 + ex["kind"].get<int>())) continue;
+            const int kind = ex["kind"];
+            kills += kind >= 2 && kind <= 4;
+            ship_explosions += kind == 6;
+        }
+        if (now["ship"]["x"] == -30 && now["ship"]["energy"] == 128 && now["ship"]["control_mode"] == 1 &&
+            was["ship"]["control_mode"] == 0)
+            ++reentries;
+        if (now["frame"].get<long>() > stop_frame) {
+            for (const auto& e : was["enemies"]) old_enemies.insert(e["slot"].get<int>());
+            for (const auto& e : now["enemies"]) entered_after_stop += !old_enemies.count(e["slot"].get<int>());
+        }
+    }
+    EXPECT_GT(kills, 10);
+    EXPECT_GE(ship_explosions, 1);
+    EXPECT_EQ(reentries, ship_explosions);
+    EXPECT_EQ(entered_after_stop, 0);
+    fs::remove_all(dir);
+}
+
 TEST(HeadlessRun, ShipFliesInThenKeepsToItsBoxAndFires) {
     const path dir = testrun::temp_folder("ship");
     // Fly-in ends after frame 111 (x passes 100). Then: right, left, down, up to each edge,
@@ -241,14 +289,19 @@ TEST(HeadlessRun, ShipFliesInThenKeepsToItsBoxAndFires) {
     EXPECT_EQ(first[2]["slot"], 32);
     EXPECT_EQ(first[2]["image"], 17);
     EXPECT_EQ(first[0]["x"].get<double>(), ship(600)["x"].get<double>() + 15 + 8);
-    EXPECT_EQ(shots(603).size(), 3u);
-    const auto second = shots(604);
-    ASSERT_EQ(second.size(), 6u);
-    EXPECT_EQ(second[1]["slot"], 1);
-    EXPECT_EQ(second[1]["image"], 17);
-    // Space held on frames 600..608: fire events at 600, 604, 608.
-    EXPECT_EQ(shots(608).size(), 9u);
-    // Every shot leaves the page in the end.
+    // Space held on frames 600..608: fire events at 600, 604, 608, each putting a new shot of
+    // the ship's own at its first step from the ship, the ship's images alternating. (Shots
+    // may end early on enemies or the scenery, so only new ones are looked for.)
+    for (long f = 600; f <= 608; ++f) {
+        int fresh = 0;
+        for (const auto& shot : shots(f))
+            if (shot["slot"].get<int>() < 16 && shot["x"].get<double>() == ship(f)["x"].get<double>() + 15 + 8) {
+                ++fresh;
+                EXPECT_EQ(shot["image"], f == 604 ? 17 : 18) << f;
+            }
+        EXPECT_EQ(fresh, f % 4 == 0 ? 1 : 0) << f;
+    }
+    // Every shot is gone in the end, off the page or on something.
     EXPECT_TRUE(shots(680).empty());
     fs::remove_all(dir);
 }
@@ -311,8 +364,7 @@ INSTANTIATE_TEST_SUITE_P(Golden, GoldenReplay, ::testing::ValuesIn(golden_replay
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 // The command line wins over a script's header: the same script with --seed and --frames
-// given runs that seed for that long. (Nothing in the state shows the seed yet; the frame
-// count does, and the seed will once enemies are placed from it.)
+// given runs that seed for that long (the enemies show the seed, the frame count the length).
 TEST(HeadlessRun, CommandLineWinsOverTheScriptsHeader) {
     const path dir = testrun::temp_folder("header");
     write_script(dir, "h.keys", "# seed 5 frames 40\n1 -\n");
@@ -328,5 +380,48 @@ TEST(HeadlessRun, CommandLineWinsOverTheScriptsHeader) {
     EXPECT_EQ(from_header, run("p.keys", " --seed 5 --frames 40", "b.jsonl"));
     const auto overridden = run("h.keys", " --seed 6 --frames 30", "c.jsonl");
     EXPECT_EQ(overridden, run("p.keys", " --seed 6 --frames 30", "d.jsonl"));
+    EXPECT_NE(overridden[0]["enemies"], from_header[0]["enemies"]);
+    fs::remove_all(dir);
+}
+
+// --objmap writes the object map as start-up made it, before the first frame took anything
+// from it: the width, then ten lines of that many codes. Frame 1 places the small enemies of
+// column 16, in row order into slots 0 up.
+TEST(HeadlessRun, WritesTheObjectMapAsStartUpMadeIt) {
+    const path dir = testrun::temp_folder("objmap");
+    const auto r = testrun::headless(data_arg() + " --seed 8 --frames 1 --objmap " + (dir / "map.txt").string() +
+                                     " --state " + (dir / "s.jsonl").string());
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::ifstream in(dir / "map.txt");
+    int width = 0;
+    in >> width;
+    ASSERT_GT(width, 16);
+    std::vector<std::vector<int>> rows(10, std::vector<int>(static_cast<std::size_t>(width)));
+    for (auto& row : rows)
+        for (int& code : row) ASSERT_TRUE(in >> code);
+    int extra = 0;
+    EXPECT_FALSE(in >> extra) << "more than 10 rows";
+    for (int y = 0; y < 10; ++y) EXPECT_TRUE(rows[static_cast<std::size_t>(y)][0] == 4 || y == 3 || y == 4 || y == 5);
+
+    const auto enemies = testrun::read_states(dir / "s.jsonl")[0]["enemies"];
+    std::size_t placed = 0;
+    for (int y = 0; y < 10; ++y) {
+        const int code = rows[static_cast<std::size_t>(y)][16];
+        if (code < 1 || code > 4) continue;
+        ASSERT_LT(placed, enemies.size());
+        EXPECT_EQ(enemies[placed]["slot"], placed);
+        EXPECT_EQ(enemies[placed]["kind"], code);
+        ++placed;
+    }
+    EXPECT_EQ(enemies.size(), placed);
+    EXPECT_GT(placed, 0u);  // seed 8 puts small enemies there
+
+    // The same seed writes the same map; a map that cannot be written ends the run with 1.
+    const auto again = testrun::headless(data_arg() + " --seed 8 --frames 1 --objmap " + (dir / "again.txt").string());
+    ASSERT_EQ(again.code, 0) << again.err;
+    EXPECT_EQ(testrun::read_file(dir / "again.txt"), testrun::read_file(dir / "map.txt"));
+    const auto bad = testrun::headless(data_arg() + " --frames 1 --objmap " + (dir / "no" / "such" / "m.txt").string());
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_NE(bad.err.find("cannot be written"), std::string::npos) << bad.err;
     fs::remove_all(dir);
 }

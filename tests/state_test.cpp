@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/random.h"
 #include "src/main.h"
@@ -79,3 +81,51 @@ TEST(StateLine, EachLineCarriesItsVersionPageChecksumAndDraws) {
 }
 
 } // namespace
+
+TEST(StateLine, ListsTheLiveEnemiesBulletsAndExplosionsBySlot) {
+    auto game = std::make_unique<GAMETYPE>();
+    game->SHIP.INIT();
+    game->OBJECTS.INIT();
+    ENEMYTYPE& e = game->OBJECTS.PS_ENEMIES[5];
+    e.M_ACTION = 4;
+    e.INIT(16, 3);
+    e.M_X = 101.25f;
+    e.M_FRAME = 2;
+    e.M_COUNTER = 99;
+    e.M_DRAW_MODE = 1;
+    game->OBJECTS.PS_ENEMIES[6].M_ACTION = 2;  // left free: not listed
+    BULLETTYPE& b = game->OBJECTS.PS_BULLETS[200];
+    b.INIT(40, 50, 1);
+    b.M_YV = 1.5f;
+    b.M_FRAME = 3;
+    EXPLOSIONTYPE& ex = game->OBJECTS.PS_EXPLOSIONS[1302];
+    ex.INIT(7.5f, 8.0f, 6);
+    ex.M_FRAME = 4;
+    std::string line;
+    headless::state_line(1, *game, line);
+    const auto j = nlohmann::ordered_json::parse(line);
+
+    ASSERT_EQ(j["enemies"].size(), 1u);
+    const auto& je = j["enemies"][0];
+    std::vector<std::string> keys;
+    for (const auto& item : je.items()) keys.push_back(item.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"slot", "kind", "x", "y", "xv", "yv", "angle", "energy", "frame",
+                                              "counter", "targeting", "bullet_delay", "draw_mode"}));
+    EXPECT_EQ(je["slot"], 5);
+    EXPECT_EQ(je["kind"], 4);
+    EXPECT_EQ(je["x"], 101.25);
+    EXPECT_EQ(je["y"], 60);
+    EXPECT_EQ(static_cast<float>(je["xv"].get<double>()), e.M_XV);
+    EXPECT_EQ(je["frame"], 2);  // the animation frame, not the image
+    EXPECT_EQ(je["counter"], 99);
+    EXPECT_EQ(je["bullet_delay"], e.M_BULLET_DELAY);
+    EXPECT_EQ(je["draw_mode"], 1);
+
+    ASSERT_EQ(j["bullets"].size(), 1u);
+    EXPECT_EQ(j["bullets"][0], nlohmann::ordered_json({{"slot", 200}, {"x", 40}, {"y", 50}, {"xv", 0}, {"yv", 1.5},
+                                                       {"image", 7}}));
+    ASSERT_EQ(j["explosions"].size(), 1u);
+    EXPECT_EQ(j["explosions"][0], nlohmann::ordered_json({{"slot", 1302}, {"kind", 6}, {"x", 7.5}, {"y", 8},
+                                                          {"xv", 0}, {"yv", 0}, {"frame", 4}}));
+    game->OBJECTS.DESTROY();
+}

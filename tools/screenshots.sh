@@ -13,10 +13,12 @@ cat > "$out/keys.txt" <<'KEYS'
 230 space down
 300 space
 KEYS
+# Frames picked from this run: a wall of kamikazes entering with aimed bullets in the air
+# (674), the ship in the middle of bursting kamikazes (4630), wave flyers firing at it (5328).
 "$top/build/kestrel-headless" --data "$top/build/data" --seed 2026 --keys "$out/keys.txt" \
-  --frames 7200 --png "$out" --png-every 300
+  --frames 5328 --png "$out" --png-every 2
 mkdir -p "$top/docs"
-cp "$out/frame-000300.png" "$top/docs/screenshot-1.png"
-cp "$out/frame-003600.png" "$top/docs/screenshot-2.png"
-cp "$out/frame-007200.png" "$top/docs/screenshot-3.png"
+cp "$out/frame-000674.png" "$top/docs/screenshot-1.png"
+cp "$out/frame-004630.png" "$top/docs/screenshot-2.png"
+cp "$out/frame-005328.png" "$top/docs/screenshot-3.png"
 echo "docs/screenshot-1.png .. docs/screenshot-3.png written"

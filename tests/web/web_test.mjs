@@ -247,10 +247,11 @@ describe("playing on the page", () => {
       const states = headlessStates(["--keys", script, "--png", pngs, "--png-every", String(ended.frames)])
         .trim().split("\n").map(JSON.parse);
       assert.equal(states.length, ended.frames, "the headless runner did not end at the page's frame");
-      const last = states.at(-1), before = states[from - 1];
-      assert.ok(last.ship.x > before.ship.x && last.ship.y < before.ship.y,
-                `the ship did not move up and right: ${JSON.stringify(before.ship)} -> ${JSON.stringify(last.ship)}`);
-      assert.ok(last.shots.length > 0, "no shots in flight at the end");
+      // Steered and firing from then on (an enemy may yet bring the ship down before the end).
+      const last = states.at(-1), before = states[from - 1], after = states.slice(from);
+      assert.ok(after.some((s) => s.ship.x > before.ship.x + 10 && s.ship.y < before.ship.y - 10),
+                `the ship did not move up and right from ${JSON.stringify(before.ship)}`);
+      assert.ok(after.some((s) => s.shots.length > 0), "no shots fired");
       // The page names the score the screen shows: drawn in the last frame, before it counted.
       assert.match(endText, new RegExp(`score ${last.score - 1}\\.`));
       const frame = decodePng(readFileSync(path.join(pngs, `frame-${String(ended.frames).padStart(6, "0")}.png`)));

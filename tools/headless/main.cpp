@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
         ->check(CLI::PositiveNumber)->capture_default_str();
     app.add_flag("--page-png", o.page_png, "also write the 320x240 page as DIR/page-NNNNNN.png");
     app.add_option("--state", o.state_file, "JSON Lines state, one object per frame");
+    app.add_option("--objmap", o.objmap_file, "the object map as start-up made it: the width, then 10 lines of codes");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

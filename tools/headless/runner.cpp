@@ -47,10 +47,26 @@ private:
 
 class Observer : public FRAME_OBSERVER {
 public:
-    Observer(const Options& o, platform::HeadlessSystem& sys, std::FILE* state)
-        : options_(o), sys_(sys), state_(state) {}
+    Observer(const Options& o, platform::HeadlessSystem& sys, std::FILE* state, std::FILE* objmap)
+        : options_(o), sys_(sys), state_(state), objmap_(objmap) {}
     void set_script(platform::KeyScript s) { script_ = std::move(s); has_script_ = true; }
     void set_random(std::uint64_t seed) { random_ = std::make_unique<RandomKeys>(seed); }
+
+    // The object map before the first frame has placed anything from it: its width, then one
+    // line of that many codes per row.
+    void STARTED(const GAMETYPE& game) override {
+        if (!objmap_) return;
+        const LEVELTYPE& level = game.LEVEL;
+        std::string text = std::to_string(level.M_BAS_MAX_X) + '\n';
+        for (std::int32_t y = 0; y < level.M_BAS_MAX_Y; ++y) {
+            for (std::int32_t x = 0; x < level.M_BAS_MAX_X; ++x) {
+                if (x > 0) text += ' ';
+                text += std::to_string(level.P_OBJ_MAP[static_cast<std::size_t>(y) * level.M_BAS_MAX_X + x]);
+            }
+            text += '\n';
+        }
+        if (std::fwrite(text.data(), 1, text.size(), objmap_) != text.size()) failed_ = "object map file: cannot be written";
+    }
 
     void FRAME_BEGIN(long frame) override {
         std::bitset<platform::KEY_COUNT> keys;
@@ -95,6 +111,7 @@ private:
     const Options& options_;
     platform::HeadlessSystem& sys_;
     std::FILE* state_;
+    std::FILE* objmap_;
     platform::KeyScript script_;
     bool has_script_ = false;
     std::unique_ptr<RandomKeys> random_;
@@ -141,6 +158,14 @@ int run(const Options& given) {
             return 1;
         }
     }
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> objmap(nullptr, std::fclose);
+    if (!options.objmap_file.empty()) {
+        objmap.reset(std::fopen(options.objmap_file.c_str(), "wb"));
+        if (!objmap) {
+            std::fprintf(stderr, "kestrel-headless: %s: cannot be written\n", options.objmap_file.c_str());
+            return 1;
+        }
+    }
     // The game reads its files from the current folder, as it does when started for real.
     const auto here = std::filesystem::current_path();
     std::filesystem::current_path(options.data, ec);
@@ -148,7 +173,7 @@ int run(const Options& given) {
         std::fprintf(stderr, "kestrel-headless: %s: no such data folder\n", options.data.c_str());
         return 1;
     }
-    Observer observer(options, sys, state.get());
+    Observer observer(options, sys, state.get(), objmap.get());
     if (!options.keys.empty()) observer.set_script(std::move(script));
     if (options.random_keys) observer.set_random(*options.random_keys);
     const int code = MAIN_RUN(options.seed, &observer, "kestrel-headless");

@@ -17,6 +17,7 @@ struct Options {
     long png_every = 60;
     bool page_png = false;                  // also the 320x240 page
     std::string state_file;                 // JSON Lines, one object per frame
+    std::string objmap_file;                // the object map as start-up made it
 };
 
 // Runs the game; returns the exit code (0 normal end, 1 a data file or output problem, 3 an

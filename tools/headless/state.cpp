@@ -84,6 +84,62 @@ Json shots_state(const SHIPTYPE& ship) {
     return shots;
 }
 
+// The live small enemies, each with its slot; "kind" is the map code that placed it.
+Json enemies_state(const OBJECTTYPE& objects) {
+    Json enemies = Json::array();
+    for (std::size_t i = 0; i < objects.PS_ENEMIES.size(); ++i) {
+        const ENEMYTYPE& e = objects.PS_ENEMIES[i];
+        if (e.M_ACTIVE == 0) continue;
+        enemies.push_back({{"slot", i},
+                           {"kind", e.M_ACTION},
+                           {"x", float_value(e.M_X)},
+                           {"y", float_value(e.M_Y)},
+                           {"xv", float_value(e.M_XV)},
+                           {"yv", float_value(e.M_YV)},
+                           {"angle", e.M_ANGLE},
+                           {"energy", e.M_ENERGY},
+                           {"frame", e.M_FRAME},
+                           {"counter", e.M_COUNTER},
+                           {"targeting", e.M_TARGETING},
+                           {"bullet_delay", e.M_BULLET_DELAY},
+                           {"draw_mode", e.M_DRAW_MODE}});
+    }
+    return enemies;
+}
+
+// The live enemy bullets, each with its slot and the image it shows.
+Json bullets_state(const OBJECTTYPE& objects) {
+    Json bullets = Json::array();
+    for (std::size_t i = 0; i < objects.PS_BULLETS.size(); ++i) {
+        const BULLETTYPE& b = objects.PS_BULLETS[i];
+        if (b.M_ACTIVE == 0) continue;
+        bullets.push_back({{"slot", i},
+                           {"x", float_value(b.M_X)},
+                           {"y", float_value(b.M_Y)},
+                           {"xv", float_value(b.M_XV)},
+                           {"yv", float_value(b.M_YV)},
+                           {"image", b.M_START_FRAME + b.M_FRAME}});
+    }
+    return bullets;
+}
+
+// The live explosions, each with its slot, kind and the frame of its animation it is at.
+Json explosions_state(const OBJECTTYPE& objects) {
+    Json explosions = Json::array();
+    for (std::size_t i = 0; i < objects.PS_EXPLOSIONS.size(); ++i) {
+        const EXPLOSIONTYPE& ex = objects.PS_EXPLOSIONS[i];
+        if (ex.M_ACTIVE == 0) continue;
+        explosions.push_back({{"slot", i},
+                              {"kind", ex.M_ACTION},
+                              {"x", float_value(ex.M_X)},
+                              {"y", float_value(ex.M_Y)},
+                              {"xv", float_value(ex.M_XV)},
+                              {"yv", float_value(ex.M_YV)},
+                              {"frame", ex.M_FRAME}});
+    }
+    return explosions;
+}
+
 } // namespace
 
 void state_line(long frame, const GAMETYPE& game, std::string& out) {
@@ -97,6 +153,9 @@ void state_line(long frame, const GAMETYPE& game, std::string& out) {
                        {"ship", ship_state(game.SHIP)},
                        {"options", std::move(options)},
                        {"shots", shots_state(game.SHIP)},
+                       {"enemies", enemies_state(game.OBJECTS)},
+                       {"bullets", bullets_state(game.OBJECTS)},
+                       {"explosions", explosions_state(game.OBJECTS)},
                        {"page_crc", page_crc(game)},
                        {"draws", platform::random_draws()}};
     out = line.dump();

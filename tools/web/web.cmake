@@ -33,9 +33,10 @@ target_include_directories(kestrel-web PRIVATE ${CMAKE_SOURCE_DIR})
 target_include_directories(kestrel-web SYSTEM PRIVATE ${HOST_INCLUDE})
 # Data files that are missing or malformed are reported with exceptions, caught at start-up
 # by the one routine allowed to (catching anywhere costs every call a trip through JavaScript).
-# 128-bit vectors for the screen's doubling, and bulk memory for the blitters' row copies
-# and fills (every browser of the last years has both).
-set(WEB_FLAGS -fexceptions -sEXCEPTION_CATCHING_ALLOWED=kestrel_web_start -msimd128 -mbulk-memory)
+# 128-bit vectors for the screen's doubling, the SSE2 code of the blitters and the overlap
+# tests (-msse2: Emscripten gives its intrinsics as those vectors), and bulk memory for the
+# blitters' row copies and fills (every browser of the last years has both).
+set(WEB_FLAGS -fexceptions -sEXCEPTION_CATCHING_ALLOWED=kestrel_web_start -msimd128 -msse2 -mbulk-memory)
 target_compile_options(kestrel-web PRIVATE ${WEB_FLAGS})
 target_link_options(kestrel-web PRIVATE
   ${WEB_FLAGS}

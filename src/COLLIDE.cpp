@@ -1,0 +1,248 @@
+// COLLIDE -- the rules of damage: who touches whom in a frame, in a fixed order, and what each
+// contact costs. Every test is one of the two pixel tests, each party at its position
+// rounded to whole pixels (halves to even) with its current image.
+#include "src/COLLIDE.h"
+
+#include <algorithm>
+#include <array>
+
+#include "src/OBJECTS.h"
+#include "src/SHIP.h"
+#include "src/numbers.h"
+
+namespace {
+
+constexpr std::int32_t SCENERY_DAMAGE = 50;
+constexpr std::int32_t HIT_FRAMES = 180;  // untouchable for this long after a hit
+constexpr std::int32_t HIT_BLINKING = 4;
+
+// One party of a test: a rounded position and an image with its size (null: touches nothing).
+struct Party {
+    std::int32_t x = 0, y = 0;
+    const std::uint8_t* image = nullptr;
+    std::int32_t w = 0, h = 0;
+};
+
+const std::uint8_t* image_of(const IMAGETYPE& store, std::int32_t n) {
+    return n < 0 ? nullptr : store.IMAGE(static_cast<std::uint32_t>(n));
+}
+
+Party party(float x, float y, const std::uint8_t* image) {
+    Party p{num::round_even(x), num::round_even(y), image, 0, 0};
+    if (image != nullptr) {
+        p.w = (image[0] | image[1] << 8) >> 3;
+        p.h = image[2] | image[3] << 8;
+    }
+    return p;
+}
+
+// COLLIDE_SPR, with its first step (the overlap of the two boxes) done here, where it is
+// inlined: most pairs of a frame are far apart, and then the answer is 0 either way.
+bool touch(const Party& a, const Party& b) {
+    const std::int64_t dx = std::int64_t{a.x} - b.x, dy = std::int64_t{a.y} - b.y;
+    if (COLLIDE_OVERLAP(dx, dy, a.w, a.h, b.w, b.h).empty()) return false;
+    return COLLIDE_SPR(a.x, a.y, a.image, b.x, b.y, b.image) != 0;
+}
+
+// The ship's hit state: blinking, untouchable for 180 frames, and the damage.
+void hit_ship(SHIPTYPE& ship, std::int32_t damage) {
+    ship.M_DRAW_MODE = HIT_BLINKING;
+    ship.M_COUNTER = HIT_FRAMES;
+    ship.M_ENERGY = ship.M_ENERGY - damage;
+}
+
+// The followers that take part: 0, 8, ..., 120, all with the head follower's image.
+constexpr std::size_t DRAWN_FOLLOWERS =
+    (OBJECT_FOLLOWER_COUNT + OBJECT_FOLLOWER_STEP - 1) / OBJECT_FOLLOWER_STEP;
+using FollowerParties = std::array<Party, DRAWN_FOLLOWERS>;
+
+std::size_t drawn_followers(const MAINENEMYTYPE& m, const IMAGETYPE& store, FollowerParties& out) {
+    const std::vector<FOLLOWERTYPE>& f = m.PS_FOLLOWERS;
+    if (f.empty()) return 0;
+    const std::uint8_t* image = image_of(store, f[0].M_START_FRAME + f[0].M_FRAME);
+    std::size_t n = 0;
+    for (std::size_t j = 0; j < f.size() && n < out.size(); j += OBJECT_FOLLOWER_STEP)
+        out[n++] = party(f[j].M_X, f[j].M_Y, image);
+    return n;
+}
+
+// Every cannon bullet in flight of every live main enemy: visit(i, j, k, bullet).
+template <class Visit>
+void each_cannon_bullet(OBJECTTYPE& obj, Visit visit) {
+    for (std::size_t i = 0; i < obj.PS_MAIN_ENEMIES.size(); ++i) {
+        MAINENEMYTYPE& m = obj.PS_MAIN_ENEMIES[i];
+        if (m.M_ACTIVE == 0) continue;
+        for (std::size_t j = 0; j < OBJECT_CANNONS_USED(m); ++j) {
+            NBARRAGE::TURRET_TYPE& cannon = m.P_CANNONS[j];
+            for (std::size_t k = 0; k < OBJECT_BULLETS_USED(cannon); ++k) {
+                NBARRAGE::BULLET_TYPE& b = cannon.P_BULLETS[k];
+                if (b.ACTIVE == 0) continue;
+                visit(static_cast<std::int32_t>(i), static_cast<std::int32_t>(j), static_cast<std::int32_t>(k), b);
+            }
+        }
+    }
+}
+
+Party bullet_party(const OBJECTTYPE& obj, const NBARRAGE::BULLET_TYPE& b) {
+    return party(b.X, b.Y, image_of(obj.S_IMAGE_BULLET, b.MINFRAME + b.FRAME));
+}
+Party bullet_party(const OBJECTTYPE& obj, const BULLETTYPE& b) {
+    return party(b.M_X, b.M_Y, image_of(obj.S_IMAGE_BULLET, b.M_START_FRAME + b.M_FRAME));
+}
+template <class Enemy>
+Party enemy_party(const OBJECTTYPE& obj, const Enemy& e) {
+    return party(e.M_X, e.M_Y, image_of(obj.S_IMAGE, e.M_START_FRAME + e.M_FRAME));
+}
+
+// The enemy side of a call, taken once for the enemies live at its start: while contacts are
+// settled nothing moves or changes its image (hits lower energies and free slots), and no
+// slot becomes live. Whether a slot is live is still read when a loop reaches it.
+struct EnemySide {
+    std::size_t enemy_count = 0, main_count = 0;
+    std::array<Party, OBJECT_ENEMY_COUNT> enemies;
+    std::array<Party, OBJECT_MAIN_ENEMY_COUNT> bodies;
+    std::array<FollowerParties, OBJECT_MAIN_ENEMY_COUNT> followers;
+    std::array<std::size_t, OBJECT_MAIN_ENEMY_COUNT> follower_count{};
+
+    explicit EnemySide(const OBJECTTYPE& obj) {
+        enemy_count = std::min(obj.PS_ENEMIES.size(), enemies.size());
+        for (std::size_t k = 0; k < enemy_count; ++k)
+            if (obj.PS_ENEMIES[k].M_ACTIVE != 0) enemies[k] = enemy_party(obj, obj.PS_ENEMIES[k]);
+        main_count = std::min(obj.PS_MAIN_ENEMIES.size(), bodies.size());
+        for (std::size_t k = 0; k < main_count; ++k) {
+            const MAINENEMYTYPE& m = obj.PS_MAIN_ENEMIES[k];
+            if (m.M_ACTIVE == 0) continue;
+            bodies[k] = enemy_party(obj, m);
+            if (m.M_HAS_FOLLOWERS == -1) follower_count[k] = drawn_followers(m, obj.S_IMAGE, followers[k]);
+        }
+    }
+};
+
+// The ship against everything on the enemy side.
+void ship_contacts(SHIPTYPE& ship, OBJECTTYPE& obj, const EnemySide& side) {
+    const Party s = party(ship.M_X, ship.M_Y, image_of(ship.S_IMAGE_COLLIDE, 0));
+    for (std::size_t k = 0; k < side.enemy_count; ++k) {
+        const ENEMYTYPE& e = obj.PS_ENEMIES[k];
+        if (e.M_ACTIVE != 0 && touch(s, side.enemies[k])) hit_ship(ship, e.M_MAX_ENERGY);
+    }
+
+    for (std::size_t k = 0; k < side.main_count; ++k) {
+        const MAINENEMYTYPE& m = obj.PS_MAIN_ENEMIES[k];
+        if (m.M_ACTIVE == 0) continue;
+        if (touch(s, side.bodies[k])) hit_ship(ship, m.M_MAX_ENERGY);
+        if (m.M_HAS_FOLLOWERS == -1)
+            for (std::size_t j = 0; j < side.follower_count[k]; ++j)
+                if (touch(s, side.followers[k][j])) hit_ship(ship, m.M_MAX_ENERGY);
+    }
+
+    each_cannon_bullet(obj, [&](std::int32_t i, std::int32_t j, std::int32_t k, NBARRAGE::BULLET_TYPE& b) {
+        if (!touch(s, bullet_party(obj, b))) return;
+        hit_ship(ship, b.ENERGY);
+        obj.START_TURRET_BEXPLOSION(i, j, k);
+        b.ACTIVE = 0;
+    });
+
+    for (std::size_t i = 0; i < obj.PS_BULLETS.size(); ++i) {
+        BULLETTYPE& b = obj.PS_BULLETS[i];
+        if (b.M_ACTIVE == 0 || !touch(s, bullet_party(obj, b))) continue;
+        hit_ship(ship, b.M_MAX_ENERGY);
+        obj.START_EXPLOSION(ship, static_cast<std::int32_t>(i), TAG_BULLET);
+        b.M_ACTIVE = 0;
+    }
+}
+
+// One shot or missile N (tag TAG_SHOT or TAG_HOMING) against the enemies. Its image and
+// position are taken once; freed by a hit, it goes on being tested against the rest.
+template <class Projectile>
+void projectile_contacts(SHIPTYPE& ship, OBJECTTYPE& obj, const EnemySide& side, Projectile& p,
+                         std::int32_t n, std::int32_t tag) {
+    const Party s = party(p.M_X, p.M_Y, image_of(ship.S_IMAGE, p.M_START_FRAME + p.M_FRAME));
+    for (std::size_t k = 0; k < side.enemy_count; ++k) {
+        ENEMYTYPE& e = obj.PS_ENEMIES[k];
+        if (e.M_ACTIVE == 0 || !touch(s, side.enemies[k])) continue;
+        p.M_ACTIVE = 0;
+        obj.START_EXPLOSION(ship, n, tag);
+        e.M_ENERGY = e.M_ENERGY - p.M_ENERGY;
+        e.M_DRAW_MODE = 1;
+        if (e.M_ENERGY <= 0) {
+            e.M_ACTIVE = 0;
+            obj.START_EXPLOSION(ship, static_cast<std::int32_t>(k), TAG_ENEMY);
+        }
+    }
+    for (std::size_t k = 0; k < side.main_count; ++k) {
+        MAINENEMYTYPE& m = obj.PS_MAIN_ENEMIES[k];
+        if (m.M_ACTIVE == 0) continue;
+        if (touch(s, side.bodies[k])) {
+            p.M_ACTIVE = 0;
+            obj.START_EXPLOSION(ship, n, tag);
+            m.M_ENERGY = m.M_ENERGY - p.M_ENERGY;
+            m.M_DRAW_MODE = 1;
+            if (m.M_ENERGY <= 0) {
+                // Its bullets fly on as enemy bullets; the explosion reads what CLEARED leaves.
+                obj.COPY_BULLETS(m);
+                m.CLEARED();
+                obj.START_EXPLOSION(ship, static_cast<std::int32_t>(k), TAG_MAIN_ENEMY);
+            }
+        }
+        // Followers shield the body: they stop projectiles and take no damage.
+        if (m.M_HAS_FOLLOWERS == -1)
+            for (std::size_t j = 0; j < side.follower_count[k]; ++j) {
+                if (!touch(s, side.followers[k][j])) continue;
+                p.M_ACTIVE = 0;
+                obj.START_EXPLOSION(ship, n, tag);
+            }
+    }
+}
+
+} // namespace
+
+void COLLIDE_DO_COLLISION(SHIPTYPE& SHIP, OBJECTTYPE& OBJ, LEVELTYPE&) {
+    const EnemySide side(OBJ);
+    if (SHIP.M_COUNTER <= 0) ship_contacts(SHIP, OBJ, side);
+
+    const std::size_t shots = std::min<std::size_t>(SHIP.PS_SHOTS.size(), SHIP_SHOT_COUNT);
+    for (std::size_t n = 0; n < shots; ++n) {
+        SHOTTYPE& shot = SHIP.PS_SHOTS[n];
+        if (shot.M_ACTIVE == 0) continue;
+        projectile_contacts(SHIP, OBJ, side, shot, static_cast<std::int32_t>(n), TAG_SHOT);
+    }
+    const std::size_t missiles = std::min<std::size_t>(SHIP.PS_HOMING.size(), SHIP_HOMING_USED);
+    for (std::size_t n = 0; n < missiles; ++n) {
+        HOMINGTYPE& missile = SHIP.PS_HOMING[n];
+        if (missile.M_ACTIVE == 0) continue;
+        projectile_contacts(SHIP, OBJ, side, missile, static_cast<std::int32_t>(n), TAG_HOMING);
+    }
+}
+
+void COLLIDE_DO_COLLISION_LAYER(SHIPTYPE& SHIP, OBJECTTYPE& OBJ, LEVELTYPE&) {
+    if (SHIP.M_COUNTER <= 0) {
+        const Party s = party(SHIP.M_X, SHIP.M_Y, image_of(SHIP.S_IMAGE_COLLIDE, 0));
+        if (COLLIDE_LAYER(s.x, s.y, s.image) != 0) hit_ship(SHIP, SCENERY_DAMAGE);
+    }
+
+    const std::size_t shots = std::min<std::size_t>(SHIP.PS_SHOTS.size(), SHIP_SHOT_COUNT);
+    for (std::size_t n = 0; n < shots; ++n) {
+        SHOTTYPE& shot = SHIP.PS_SHOTS[n];
+        if (shot.M_ACTIVE == 0) continue;
+        const Party s = party(shot.M_X, shot.M_Y, image_of(SHIP.S_IMAGE, shot.M_START_FRAME + shot.M_FRAME));
+        if (COLLIDE_LAYER(s.x, s.y, s.image) == 0) continue;
+        shot.M_ACTIVE = 0;
+        OBJ.START_EXPLOSION(SHIP, static_cast<std::int32_t>(n), TAG_SHOT);
+    }
+
+    each_cannon_bullet(OBJ, [&](std::int32_t i, std::int32_t j, std::int32_t k, NBARRAGE::BULLET_TYPE& b) {
+        const Party s = bullet_party(OBJ, b);
+        if (COLLIDE_LAYER(s.x, s.y, s.image) == 0) return;
+        OBJ.START_TURRET_BEXPLOSION(i, j, k);
+        b.ACTIVE = 0;
+    });
+
+    for (std::size_t i = 0; i < OBJ.PS_BULLETS.size(); ++i) {
+        BULLETTYPE& b = OBJ.PS_BULLETS[i];
+        if (b.M_ACTIVE == 0) continue;
+        const Party s = bullet_party(OBJ, b);
+        if (COLLIDE_LAYER(s.x, s.y, s.image) == 0) continue;
+        b.M_ACTIVE = 0;
+        OBJ.START_EXPLOSION(SHIP, static_cast<std::int32_t>(i), TAG_BULLET);
+    }
+}

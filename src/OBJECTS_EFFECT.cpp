@@ -1,0 +1,232 @@
+// OBJECTS_EFFECT -- explosions and enemy bullets: the elements' own routines and the object
+// manager's operations that start, move and copy them.
+#include <algorithm>
+#include <cmath>
+
+#include "src/OBJECTS.h"
+#include "src/SHIP.h"
+#include "src/numbers.h"
+
+namespace {
+
+template <class Pool>
+bool in_pool(const Pool& pool, std::int32_t idx) {
+    return idx >= 0 && static_cast<std::size_t>(idx) < pool.size();
+}
+
+// Images and frames of the six explosion kinds (kind n at n - 1).
+struct ExplosionKind {
+    std::int32_t start_frame, max_frame;
+};
+constexpr ExplosionKind EXPLOSION_KINDS[] = {{24, 5}, {11, 8}, {1, 4}, {5, 6}, {29, 4}, {19, 5}};
+
+} // namespace
+
+// ---- explosions ---------------------------------------------------------------------------
+
+void EXPLOSIONTYPE::INIT(float TX, float TY, std::int32_t ACTION) {
+    if (ACTION < 1 || ACTION > 6) return;  // no such kind: the slot stays free
+    const ExplosionKind& k = EXPLOSION_KINDS[ACTION - 1];
+    M_X = TX;
+    M_Y = TY;
+    M_START_FRAME = k.start_frame;
+    M_MAX_FRAME = k.max_frame;
+    M_FRAME = 0;
+    M_ACTIVE = -1;
+    M_COUNTER = 0;
+    M_ACTION = ACTION;
+    // M_ANIM_FLAG is 0 on every free slot: a slot is only freed as its counter wraps to 0.
+}
+
+void EXPLOSIONTYPE::CLEARED() {
+    M_START_FRAME = 1;
+    M_FRAME = 0;
+    M_MAX_FRAME = 1;
+    M_ACTIVE = 0;
+    M_COUNTER = 0;
+    M_ACTION = 0;
+}
+
+void OBJECTTYPE::DO_EXPLOSIONS(SHIPTYPE&) {
+    for (EXPLOSIONTYPE& ex : PS_EXPLOSIONS) {
+        if (ex.M_ACTIVE == 0) continue;
+        ex.M_X = num::f32(static_cast<double>(ex.M_X) + ex.M_XV);
+        ex.M_Y = num::f32(static_cast<double>(ex.M_Y) + ex.M_YV);
+        ex.M_ANIM_FLAG = (ex.M_ANIM_FLAG + 1) & 7;
+        if (ex.M_ANIM_FLAG == 0) ex.M_FRAME = ex.M_FRAME + 1;
+        if (ex.M_FRAME >= ex.M_MAX_FRAME) ex.CLEARED();
+    }
+}
+
+void OBJECTTYPE::START_EXPLOSION(SHIPTYPE& SHIP, std::int32_t IDX, std::int32_t TAG_EX) {
+    // What exploded: its position, kind and the velocity the explosion drifts with.
+    float x = 0.0f, y = 0.0f, xv = 0.0f, yv = 0.0f;
+    std::int32_t kind = 0;
+    switch (TAG_EX) {
+    case TAG_SHIP:
+        x = SHIP.M_X, y = SHIP.M_Y, kind = 6, xv = SHIP.M_XV, yv = SHIP.M_YV;
+        break;
+    case TAG_SHOT: {
+        if (!in_pool(SHIP.PS_SHOTS, IDX)) return;
+        const SHOTTYPE& s = SHIP.PS_SHOTS[static_cast<std::size_t>(IDX)];
+        x = s.M_X, y = s.M_Y, kind = s.M_DEATH_ID;
+        xv = num::f32(s.M_XV / 8.0), yv = num::f32(s.M_YV / 8.0);
+        break;
+    }
+    case TAG_HOMING: {
+        if (!in_pool(SHIP.PS_HOMING, IDX)) return;
+        const HOMINGTYPE& h = SHIP.PS_HOMING[static_cast<std::size_t>(IDX)];
+        x = h.M_X, y = h.M_Y, kind = h.M_DEATH_ID;
+        xv = num::f32(h.M_XV / 8.0), yv = num::f32(h.M_YV / 8.0);
+        break;
+    }
+    case TAG_BULLET: {
+        if (!in_pool(PS_BULLETS, IDX)) return;
+        const BULLETTYPE& b = PS_BULLETS[static_cast<std::size_t>(IDX)];
+        x = b.M_X, y = b.M_Y, kind = b.M_DEATH_ID;
+        xv = num::f32(b.M_XV / 2.0), yv = num::f32(b.M_YV / 2.0);
+        break;
+    }
+    case TAG_ENEMY: {
+        if (!in_pool(PS_ENEMIES, IDX)) return;
+        const ENEMYTYPE& e = PS_ENEMIES[static_cast<std::size_t>(IDX)];
+        x = e.M_X, y = e.M_Y, kind = e.M_DEATH_ID, xv = e.M_XV, yv = e.M_YV;
+        break;
+    }
+    case TAG_MAIN_ENEMY: {
+        if (!in_pool(PS_MAIN_ENEMIES, IDX)) return;
+        const MAINENEMYTYPE& m = PS_MAIN_ENEMIES[static_cast<std::size_t>(IDX)];
+        x = m.M_X, y = m.M_Y, kind = m.M_DEATH_ID, xv = m.M_XV, yv = m.M_YV;
+        break;
+    }
+    default:
+        return;  // nothing of that kind explodes
+    }
+
+    const std::int32_t slot = OBJECT_FREE_SLOT(PS_EXPLOSIONS);
+    if (slot >= 0) {
+        EXPLOSIONTYPE& ex = PS_EXPLOSIONS[static_cast<std::size_t>(slot)];
+        ex.INIT(x, y, kind);
+        // Set even when the kind started nothing; the next start overwrites it.
+        ex.M_XV = xv;
+        ex.M_YV = yv;
+    }
+
+    if (TAG_EX != TAG_MAIN_ENEMY) return;
+    // The drawn followers burst too, each piece flying on along the chain's own direction.
+    const MAINENEMYTYPE& m = PS_MAIN_ENEMIES[static_cast<std::size_t>(IDX)];
+    if (m.M_HAS_FOLLOWERS != -1) return;
+    const std::vector<FOLLOWERTYPE>& f = m.PS_FOLLOWERS;
+    for (std::size_t j = 0; j < f.size(); j += OBJECT_FOLLOWER_STEP) {
+        const std::int32_t piece = OBJECT_FREE_SLOT(PS_EXPLOSIONS);
+        if (piece < 0) continue;
+        const FOLLOWERTYPE& behind = f[(j + 1) % f.size()];
+        EXPLOSIONTYPE& ex = PS_EXPLOSIONS[static_cast<std::size_t>(piece)];
+        const float x = static_cast<float>(num::round_even(f[j].M_X));
+        const float y = static_cast<float>(num::round_even(f[j].M_Y));
+        ex.INIT(x, y, 2);
+        ex.M_XV = num::f32(static_cast<double>(f[j].M_X) - behind.M_X);
+        ex.M_YV = num::f32(static_cast<double>(f[j].M_Y) - behind.M_Y);
+    }
+}
+
+void OBJECTTYPE::START_TURRET_BEXPLOSION(std::int32_t IDX, std::int32_t JDX, std::int32_t KDX) {
+    if (!in_pool(PS_MAIN_ENEMIES, IDX)) return;
+    const MAINENEMYTYPE& m = PS_MAIN_ENEMIES[static_cast<std::size_t>(IDX)];
+    if (!in_pool(m.P_CANNONS, JDX)) return;
+    const NBARRAGE::TURRET_TYPE& cannon = m.P_CANNONS[static_cast<std::size_t>(JDX)];
+    if (!in_pool(cannon.P_BULLETS, KDX)) return;
+    const NBARRAGE::BULLET_TYPE& b = cannon.P_BULLETS[static_cast<std::size_t>(KDX)];
+    const std::int32_t slot = OBJECT_FREE_SLOT(PS_EXPLOSIONS);
+    if (slot < 0) return;
+    EXPLOSIONTYPE& ex = PS_EXPLOSIONS[static_cast<std::size_t>(slot)];
+    ex.INIT(static_cast<float>(num::round_even(b.X)), static_cast<float>(num::round_even(b.Y)), b.DEATH_ID);
+    ex.M_XV = num::f32(b.XV / 2.0);
+    ex.M_YV = num::f32(b.YV / 2.0);
+}
+
+// ---- enemy bullets --------------------------------------------------------------------------
+
+void BULLETTYPE::INIT(std::int32_t TX, std::int32_t TY, std::int32_t) {
+    M_X = static_cast<float>(TX);
+    M_Y = static_cast<float>(TY);
+    M_START_FRAME = 4;
+    M_FRAME = 0;
+    M_MAX_FRAME = 4;
+    M_ACTIVE = -1;
+    M_COUNTER = 0;
+    M_MAX_ENERGY = 10;
+    M_DEATH_ID = 1;
+    AI_ROUTINE = &BULLETTYPE::BULLET_AI_TRACE;
+}
+
+void BULLETTYPE::CLEARED() {
+    M_START_FRAME = 1;
+    M_FRAME = 0;
+    M_MAX_FRAME = 3;
+    M_ACTIVE = 0;
+    M_COUNTER = 0;
+}
+
+void BULLETTYPE::AI(SHIPTYPE& SHIP, const float* PM_SIN, const float* PM_COS) {
+    if (AI_ROUTINE != nullptr) (this->*AI_ROUTINE)(SHIP, PM_SIN, PM_COS);
+}
+
+void BULLETTYPE::BULLET_AI_TRACE(SHIPTYPE&, const float*, const float*) {
+    M_X = num::f32(static_cast<double>(M_X) + M_XV);
+    M_Y = num::f32(static_cast<double>(M_Y) + M_YV);
+    // A copied cannon bullet may bring a counter above 7; the mask brings it into step.
+    M_ANIM_FLAG = (M_ANIM_FLAG + 1) & 7;
+    if (M_ANIM_FLAG == 0 && M_MAX_FRAME > 0) M_FRAME = (M_FRAME + 1) % M_MAX_FRAME;
+    if (M_X <= -30.0f || M_X >= 350.0f) CLEARED();
+    if (M_Y <= -30.0f || M_Y >= 260.0f) CLEARED();
+}
+
+void OBJECTTYPE::DO_BULLETS(SHIPTYPE& SHIP) {
+    for (BULLETTYPE& b : PS_BULLETS)
+        if (b.M_ACTIVE != 0) b.AI(SHIP, PM_SIN.data(), PM_COS.data());
+}
+
+void OBJECTTYPE::START_BULLET(SHIPTYPE& SHIP, std::int32_t IDX, std::int32_t TAG_EB, float ANGLE) {
+    if (TAG_EB != TAG_ENEMY || !in_pool(PS_ENEMIES, IDX)) return;
+    MODESET_BULLETS(SHIP, IDX, PS_ENEMIES[static_cast<std::size_t>(IDX)].M_BULLET_MODE, ANGLE);
+}
+
+void OBJECTTYPE::MODESET_BULLETS(SHIPTYPE&, std::int32_t IDX, std::int32_t BULLET_MODE, float ANGLE) {
+    if (BULLET_MODE != 1 || !in_pool(PS_ENEMIES, IDX)) return;
+    const ENEMYTYPE& e = PS_ENEMIES[static_cast<std::size_t>(IDX)];
+    const std::int32_t slot = OBJECT_FREE_SLOT(PS_BULLETS);
+    if (slot < 0) return;
+    BULLETTYPE& b = PS_BULLETS[static_cast<std::size_t>(slot)];
+    b.INIT(num::round_even(e.M_X), num::round_even(e.M_Y), e.M_BULLET_TYPE);
+    // Exact sine and cosine of the radian angle, not the degree tables.
+    b.M_XV = num::f32(std::cos(static_cast<double>(ANGLE)) * e.M_BULLET_SPEED);
+    b.M_YV = num::f32(std::sin(static_cast<double>(ANGLE)) * e.M_BULLET_SPEED);
+}
+
+void OBJECTTYPE::COPY_BULLETS(MAINENEMYTYPE& MAINENEMY) {
+    if (MAINENEMY.M_ACTIVE == 0) return;
+    for (std::size_t j = 0; j < OBJECT_CANNONS_USED(MAINENEMY); ++j) {
+        const NBARRAGE::TURRET_TYPE& cannon = MAINENEMY.P_CANNONS[j];
+        for (std::size_t k = 0; k < OBJECT_BULLETS_USED(cannon); ++k) {
+            const NBARRAGE::BULLET_TYPE& from = cannon.P_BULLETS[k];
+            if (from.ACTIVE == 0) continue;
+            const std::int32_t slot = OBJECT_FREE_SLOT(PS_BULLETS);
+            if (slot < 0) return;  // no room left: the rest are not copied
+            // The bullet keeps its flight, look and animation phase; INIT is not called.
+            BULLETTYPE& to = PS_BULLETS[static_cast<std::size_t>(slot)];
+            to.M_X = from.X;
+            to.M_Y = from.Y;
+            to.M_START_FRAME = from.MINFRAME;
+            to.M_FRAME = from.FRAME;
+            to.M_MAX_FRAME = from.MAXFRAME;
+            to.M_ANIM_FLAG = from.ANIM;
+            to.M_ACTIVE = -1;
+            to.M_MAX_ENERGY = from.ENERGY;
+            to.M_DEATH_ID = from.DEATH_ID;
+            to.AI_ROUTINE = &BULLETTYPE::BULLET_AI_TRACE;
+            to.M_XV = from.XV;
+            to.M_YV = from.YV;
+        }
+    }
+}

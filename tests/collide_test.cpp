@@ -1,0 +1,511 @@
+// Collisions: the rectangle overlap, the two pixel tests and the rules of damage, with hand-made
+// images (the ship's silhouette 10x6, shots and missiles 4x2, enemies 8x8, bullets 2x2).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "src/COLLIDE.h"
+#include "src/LEVEL.h"
+#include "src/OBJECTS.h"
+#include "src/SHIP.h"
+#include "support/guarded_page.h"
+#include "support/object_fixture.h"
+
+namespace {
+
+using namespace object_fixture;
+
+// An image buffer made from rows of characters: '.' is 0, a digit or letter is its value.
+std::vector<std::uint8_t> picture(const std::vector<std::string>& rows) {
+    const int w = rows.empty() ? 0 : static_cast<int>(rows[0].size());
+    const int h = static_cast<int>(rows.size());
+    std::vector<std::uint8_t> b(platform::image_bytes(w, h));
+    platform::write_image_header(b.data(), w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const char c = rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+            b[4 + static_cast<std::size_t>(y * w + x)] =
+                c == '.' ? 0 : static_cast<std::uint8_t>(c >= 'a' ? c - 'a' + 10 : c - '0');
+        }
+    return b;
+}
+std::vector<std::uint8_t> solid(int w, int h, std::uint8_t colour) {
+    std::vector<std::uint8_t> b(platform::image_bytes(w, h), colour);
+    platform::write_image_header(b.data(), w, h);
+    return b;
+}
+
+// ---- the rectangle and the pixel tests -------------------------------------------------------
+
+TEST(CollideOverlap, GivesTheOverlapInTheSecondRectanglesCoordinates) {
+    const struct { std::int64_t x, y, w1, h1, w2, h2, left, top, right, bottom; bool empty; } cases[] = {
+        {0, 0, 10, 10, 10, 10, 0, 0, 10, 10, false},
+        {9, 0, 10, 10, 10, 10, 9, 0, 10, 10, false},       // one column in common
+        {10, 0, 10, 10, 10, 10, 10, 0, 10, 10, true},      // edge to edge: nothing in common
+        {-10, 0, 10, 10, 10, 10, 0, 0, 0, 10, true},
+        {0, -10, 10, 10, 10, 10, 0, 0, 10, 0, true},
+        {3, 10, 10, 10, 10, 10, 3, 10, 10, 10, true},
+        {-5, -5, 10, 10, 320, 240, 0, 0, 5, 5, false},     // partly off the page
+        {315, 235, 10, 10, 320, 240, 315, 235, 320, 240, false},
+        {-2, -3, 20, 20, 10, 10, 0, 0, 10, 10, false},     // the first covers the second
+        {2, 2, 0, 5, 10, 10, 2, 2, 2, 7, true},            // no width
+        {INT32_MAX, INT32_MIN, 10, 10, 320, 240, INT32_MAX, 0, 320, INT32_MIN + 10LL, true},
+    };
+    for (const auto& c : cases) {
+        const OverlapRect r = COLLIDE_OVERLAP(c.x, c.y, c.w1, c.h1, c.w2, c.h2);
+        EXPECT_EQ(r.left, c.left) << c.x << "," << c.y;
+        EXPECT_EQ(r.top, c.top) << c.x << "," << c.y;
+        EXPECT_EQ(r.right, c.right) << c.x << "," << c.y;
+        EXPECT_EQ(r.bottom, c.bottom) << c.x << "," << c.y;
+        EXPECT_EQ(r.empty(), c.empty) << c.x << "," << c.y;
+    }
+}
+
+TEST(CollideSpr, TouchesOnlyWhereBothArePixelSolid) {
+    const auto a = solid(10, 10, 3), b = solid(10, 10, 7);
+    EXPECT_EQ(COLLIDE_SPR(0, 0, a.data(), 10, 0, b.data()), 0);
+    EXPECT_EQ(COLLIDE_SPR(0, 0, a.data(), 9, 0, b.data()), 7);
+    EXPECT_EQ(COLLIDE_SPR(0, 0, a.data(), 0, -9, b.data()), 7);
+    EXPECT_EQ(COLLIDE_SPR(0, 0, a.data(), 0, -10, b.data()), 0);
+    EXPECT_EQ(COLLIDE_SPR(-1000, 5, a.data(), -995, 14, b.data()), 7);  // anywhere, even off the page
+
+    // At (9, 0) column 9 of the first meets column 0 of the second: only rows both fill count.
+    const auto right_edge = picture({"........1.", ".........1", ".........."});
+    const auto left_edge = picture({"2.........", "..........", "3........."});
+    EXPECT_EQ(COLLIDE_SPR(0, 0, right_edge.data(), 9, 0, left_edge.data()), 0);
+    EXPECT_EQ(COLLIDE_SPR(0, 0, right_edge.data(), 9, -1, left_edge.data()), 3);
+
+    // Boxes that overlap with solid pixels that never meet.
+    const auto even = picture({"1.1.", ".1.1", "1.1.", ".1.1"});
+    const auto odd = picture({".2.2", "2.2.", ".2.2", "2.2."});
+    EXPECT_EQ(COLLIDE_SPR(0, 0, even.data(), 0, 0, odd.data()), 0);
+    EXPECT_EQ(COLLIDE_SPR(0, 0, even.data(), 2, 2, odd.data()), 0);
+    EXPECT_EQ(COLLIDE_SPR(0, 0, even.data(), 1, 0, odd.data()), 2);
+
+    // Nothing to test: no image, an image of no size, positions at the ends of the range.
+    const auto none = solid(0, 4, 1);
+    EXPECT_EQ(COLLIDE_SPR(0, 0, nullptr, 0, 0, b.data()), 0);
+    EXPECT_EQ(COLLIDE_SPR(0, 0, a.data(), 0, 0, nullptr), 0);
+    EXPECT_EQ(COLLIDE_SPR(0, 0, none.data(), 0, 0, b.data()), 0);
+    EXPECT_EQ(COLLIDE_SPR(INT32_MIN, INT32_MAX, a.data(), INT32_MAX, INT32_MIN, b.data()), 0);
+}
+
+TEST(CollideSpr, AnswersWithTheSecondImagesColourAtTheFirstTouchInRowOrder) {
+    // The first image covers the second wholly, except for a hole over the second's first
+    // solid pixel: the answer is the next solid pixel of the second, row by row.
+    std::vector<std::string> cover(12, std::string(12, '9'));
+    cover[1 + 2][1 + 4] = '.';  // over (4, 2) of the second, placed at (1, 1)
+    const auto first = picture(cover);
+    const auto second = picture({".....", ".....", "....5", "6.7..", "8...."});
+    EXPECT_EQ(COLLIDE_SPR(-1, -1, first.data(), 0, 0, second.data()), 6);
+    const auto full = solid(12, 12, 9);
+    EXPECT_EQ(COLLIDE_SPR(-1, -1, full.data(), 0, 0, second.data()), 5);
+    // Several touching positions in one row: the leftmost.
+    EXPECT_EQ(COLLIDE_SPR(0, 3, solid(5, 1, 1).data(), 0, 0, second.data()), 6);
+    EXPECT_EQ(COLLIDE_SPR(1, 3, solid(4, 1, 1).data(), 0, 0, second.data()), 7);
+}
+
+// The walk as plainly as it can be said, one position at a time, for the tests below.
+std::int32_t reference_spr(int x1, int y1, const std::vector<std::uint8_t>& a, int x2, int y2,
+                           const std::vector<std::uint8_t>& b) {
+    const int w1 = platform::image_width(a.data()), h1 = platform::image_height(a.data());
+    const int w2 = platform::image_width(b.data()), h2 = platform::image_height(b.data());
+    for (int y = 0; y < h2; ++y)
+        for (int x = 0; x < w2; ++x) {
+            const int ax = x2 + x - x1, ay = y2 + y - y1;
+            if (ax < 0 || ay < 0 || ax >= w1 || ay >= h1) continue;
+            const std::uint8_t p = a[4 + static_cast<std::size_t>(ay * w1 + ax)];
+            const std::uint8_t q = b[4 + static_cast<std::size_t>(y * w2 + x)];
+            if (p != 0 && q != 0) return q;
+        }
+    return 0;
+}
+
+// A w x h image, about one pixel in `one_in` solid, from a fixed sequence.
+std::vector<std::uint8_t> speckled(int w, int h, int one_in, std::uint32_t& seed) {
+    std::vector<std::uint8_t> b(platform::image_bytes(w, h));
+    platform::write_image_header(b.data(), w, h);
+    for (std::size_t i = 4; i < b.size(); ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const bool on = (seed >> 16) % static_cast<std::uint32_t>(one_in) == 0;
+        b[i] = on ? static_cast<std::uint8_t>(1 + (seed >> 8) % 255) : 0;
+    }
+    return b;
+}
+
+TEST(CollideSpr, MatchesThePositionByPositionWalkForEveryOverlapWidth) {
+    // Overlap rows of 1 to 40 pixels are read in steps of 16 or two halves of 8; sparse
+    // images put the first touch anywhere in a row, or nowhere.
+    std::uint32_t seed = 99;
+    int touching = 0, tried = 0;
+    for (int w1 = 1; w1 <= 40; w1 += 3)
+        for (int w2 : {5, 9, 17, 33, 41}) {
+            const auto a = speckled(w1, 6, 7, seed);
+            const auto b = speckled(w2, 5, 9, seed);
+            for (int dy = -6; dy <= 5; ++dy)
+                for (int dx = -w1; dx <= w2; ++dx) {
+                    const std::int32_t want = reference_spr(dx, dy, a, 0, 0, b);
+                    ASSERT_EQ(COLLIDE_SPR(dx + 50, dy - 20, a.data(), 50, -20, b.data()), want)
+                        << w1 << " over " << w2 << " at " << dx << "," << dy;
+                    touching += want != 0;
+                    ++tried;
+                }
+        }
+    EXPECT_GT(touching, tried / 10);  // both outcomes well represented
+    EXPECT_LT(touching, tried * 9 / 10);
+}
+
+class CollideLayer : public GuardedPage {
+protected:
+    std::uint8_t background(int, int) const override { return 0; }
+    void dot(int x, int y, std::uint8_t c) { SCREEN_BUFFER_PTR[y * PAGE_W + x] = c; }
+    void fill(std::uint8_t c) { std::fill(SCREEN_BUFFER_PTR, SCREEN_BUFFER_PTR + PAGE_W * PAGE_H, c); }
+};
+
+TEST_F(CollideLayer, AnEmptyPageTouchesNothing) {
+    const auto a = solid(30, 30, 4);
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {-10, -10}, {300, 220}, {145, 100}})
+        EXPECT_EQ(COLLIDE_LAYER(x, y, a.data()), 0);
+}
+
+TEST_F(CollideLayer, OnlyThePartOnThePageIsTested) {
+    dot(0, 0, 7);
+    // Solid only in the 5 columns and rows that lie off the page at (-5, -5): no touch.
+    std::vector<std::string> rows(10, std::string(10, '.'));
+    for (int i = 0; i < 10; ++i) rows[0][i] = rows[i][0] = rows[4][i] = rows[i][4] = '1';
+    EXPECT_EQ(COLLIDE_LAYER(-5, -5, picture(rows).data()), 0);
+    rows[5][5] = '1';
+    EXPECT_EQ(COLLIDE_LAYER(-5, -5, picture(rows).data()), 7);
+
+    fill(9);
+    const auto a = solid(10, 10, 1);
+    const std::vector<std::pair<int, int>> off = {{320, 0}, {0, 240}, {-10, 50}, {50, -10}, {INT32_MIN, INT32_MAX}};
+    for (const auto& [x, y] : off)
+        EXPECT_EQ(COLLIDE_LAYER(x, y, a.data()), 0) << x << "," << y;
+    EXPECT_EQ(COLLIDE_LAYER(319, 239, a.data()), 9);
+}
+
+TEST_F(CollideLayer, AnswersWithThePagesColourAtTheFirstTouchAndSeesTheWholePage) {
+    dot(12, 237, 5);  // in the status rows: the page is 240 high whatever it shows there
+    dot(14, 236, 6);
+    dot(11, 237, 8);
+    const auto a = solid(10, 10, 1);
+    EXPECT_EQ(COLLIDE_LAYER(10, 232, a.data()), 6);
+    EXPECT_EQ(COLLIDE_LAYER(10, 237, a.data()), 8);
+    EXPECT_EQ(COLLIDE_LAYER(12, 237, a.data()), 5);
+    EXPECT_EQ(COLLIDE_LAYER(10, 237, nullptr), 0);
+}
+
+// ---- resolution -------------------------------------------------------------------------------
+
+class Collide : public GuardedPage {
+protected:
+    void SetUp() override {
+        GuardedPage::SetUp();
+        init();
+    }
+    void TearDown() override {
+        obj.DESTROY();
+        ship.DESTROY();
+        GuardedPage::TearDown();
+    }
+    // A fresh manager, ship and page, for each case of a table.
+    void start_over() {
+        obj.DESTROY();
+        ship.DESTROY();
+        obj = OBJECTTYPE{};
+        ship = SHIPTYPE{};
+        reset();
+        init();
+    }
+    void init() {
+        obj.INIT();
+        fill_blocks(obj.S_IMAGE, 200, 8, 8);
+        fill_blocks(obj.S_IMAGE_EXPLODE, 40, 3, 3);
+        fill_blocks(obj.S_IMAGE_BULLET, 20, 2, 2);
+        ship.INIT();
+        fill_blocks(ship.S_IMAGE, 24, 4, 2);
+        fill_blocks(ship.S_IMAGE_COLLIDE, 1, 10, 6);
+        ship.M_X = 100.0f;
+        ship.M_Y = 100.0f;
+        ship.M_COUNTER = 0;
+        ship.M_DRAW_MODE = 0;
+    }
+    std::uint8_t background(int, int) const override { return 0; }
+
+    // A small enemy of `kind` at (x, y), started as the placer would.
+    ENEMYTYPE& enemy(int i, int kind, float x, float y) {
+        ENEMYTYPE& e = obj.PS_ENEMIES[static_cast<std::size_t>(i)];
+        e.M_ACTION = kind;
+        e.INIT(16, 5);
+        e.M_X = x;
+        e.M_Y = y;
+        e.M_FRAME = 0;
+        return e;
+    }
+    SHOTTYPE& shot(int n, float x, float y, int energy) {
+        SHOTTYPE& s = ship.PS_SHOTS[static_cast<std::size_t>(n)];
+        s.M_ACTIVE = -1;
+        s.M_X = x;
+        s.M_Y = y;
+        s.M_XV = 8.0f;
+        s.M_START_FRAME = 16;
+        s.M_FRAME = 0;
+        s.M_ENERGY = energy;
+        s.M_DEATH_ID = 1;
+        return s;
+    }
+    BULLETTYPE& bullet(int i, int x, int y) {
+        BULLETTYPE& b = obj.PS_BULLETS[static_cast<std::size_t>(i)];
+        b.INIT(x, y, 1);
+        b.M_XV = 1.0f;
+        b.M_YV = 1.0f;
+        return b;
+    }
+    MAINENEMYTYPE& main_enemy(int i, float x, float y, bool followers) {
+        MAINENEMYTYPE& m = obj.PS_MAIN_ENEMIES[static_cast<std::size_t>(i)];
+        make_main_enemy(m, x, y, followers);
+        // Followers 20 pixels apart along row 180, away from everything else.
+        for (std::size_t j = 0; j < m.PS_FOLLOWERS.size(); ++j) {
+            m.PS_FOLLOWERS[j].M_X = static_cast<float>(j) * 2.5f;
+            m.PS_FOLLOWERS[j].M_Y = 180.0f;
+        }
+        return m;
+    }
+    void collide() { COLLIDE_DO_COLLISION(ship, obj, level); }
+    void collide_layer() { COLLIDE_DO_COLLISION_LAYER(ship, obj, level); }
+    int explosions() const {
+        int n = 0;
+        for (const EXPLOSIONTYPE& ex : obj.PS_EXPLOSIONS) n += ex.M_ACTIVE != 0;
+        return n;
+    }
+    const EXPLOSIONTYPE& explosion(int i) const { return obj.PS_EXPLOSIONS[static_cast<std::size_t>(i)]; }
+
+    OBJECTTYPE obj;
+    SHIPTYPE ship;
+    LEVELTYPE level;
+};
+
+TEST_F(Collide, TheShipIsTestedOnlyWhenItsCounterIsZeroOrLessAtTheStart) {
+    const struct { int counter; bool tested; } cases[] = {{1, false}, {180, false}, {0, true}, {-4, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.counter);
+        start_over();
+        ship.M_COUNTER = c.counter;
+        enemy(0, 2, 104.0f, 102.0f);
+        BULLETTYPE& b = bullet(0, 101, 101);
+        MAINENEMYTYPE& m = main_enemy(0, 300.0f, 10.0f, false);
+        NBARRAGE::BULLET_TYPE& cb = fly_cannon_bullet(m, 1, 5, 108.0f, 104.0f);
+        collide();
+        // Untouchable, it lets bullets pass over it; they stay in flight.
+        EXPECT_EQ(ship.M_ENERGY, c.tested ? 128 - 10 - 15 - 10 : 128);
+        EXPECT_EQ(ship.M_COUNTER, c.tested ? 180 : c.counter);
+        EXPECT_EQ(b.M_ACTIVE, c.tested ? 0 : -1);
+        EXPECT_EQ(cb.ACTIVE, c.tested ? 0 : -1);
+    }
+}
+
+TEST_F(Collide, TheShipLosesEveryContactsAmountInOneFrameAndEnemiesStay) {
+    ENEMYTYPE& straight = enemy(3, 2, 95.0f, 98.0f);
+    ENEMYTYPE& wave = enemy(9, 1, 105.0f, 103.0f);
+    enemy(10, 3, 110.0f, 100.0f);  // one pixel clear of the ship's right edge (109)
+    collide();
+    EXPECT_EQ(ship.M_ENERGY, 128 - 10 - 20);
+    EXPECT_EQ(ship.M_COUNTER, 180);
+    EXPECT_EQ(ship.M_DRAW_MODE, 4);
+    EXPECT_EQ(straight.M_ENERGY, 10);
+    EXPECT_EQ(wave.M_ACTIVE, -1);
+    EXPECT_EQ(explosions(), 0);
+}
+
+TEST_F(Collide, BulletsThatHitTheShipAreFreedWithTheirExplosions) {
+    BULLETTYPE& b = bullet(6, 109, 105);  // the ship's last pixel column and row
+    b.M_XV = 3.0f;
+    b.M_YV = -1.0f;
+    MAINENEMYTYPE& m = main_enemy(2, 300.0f, 10.0f, false);
+    fly_cannon_bullet(m, 0, 9, 99.0f, 99.0f);
+    fly_cannon_bullet(m, 1, 0, 200.0f, 99.0f);  // clear of the ship
+    collide();
+    EXPECT_EQ(ship.M_ENERGY, 128 - 10 - 15);
+    EXPECT_EQ(b.M_ACTIVE, 0);
+    EXPECT_EQ(m.P_CANNONS[1].P_BULLETS[0].ACTIVE, -1);
+    ASSERT_EQ(explosions(), 2);
+    // Cannon bullets come before enemy bullets.
+    EXPECT_EQ(explosion(0).M_X, 99.0f);
+    EXPECT_EQ(explosion(0).M_XV, -1.0f);
+    EXPECT_EQ(explosion(1).M_X, 109.0f);
+    EXPECT_EQ(explosion(1).M_ACTION, 1);
+    EXPECT_EQ(explosion(1).M_XV, 1.5f);
+    EXPECT_EQ(explosion(1).M_YV, -0.5f);
+}
+
+TEST_F(Collide, AMainEnemysBodyAndItsDrawnFollowersCostTheShipItsMaxEnergy) {
+    const struct { float x, y; int loss; } cases[] = {
+        {100.0f, 100.0f, 30},  // under the body
+        {20.0f, 180.0f, 30},   // on follower 8
+        {10.0f, 178.0f, 0},    // on follower 4 only: not one of the drawn ones
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x);
+        start_over();
+        main_enemy(5, 100.0f, 100.0f, true);
+        ship.M_X = c.x;
+        ship.M_Y = c.y;
+        if (c.x != 100.0f) obj.PS_MAIN_ENEMIES[5].M_X = 300.0f;
+        collide();
+        EXPECT_EQ(ship.M_ENERGY, 128 - c.loss);
+    }
+}
+
+TEST_F(Collide, AShotOverTwoEnemiesDamagesBothAndPuffsTwice) {
+    ENEMYTYPE& a = enemy(0, 1, 50.0f, 50.0f);
+    ENEMYTYPE& b = enemy(1, 3, 53.0f, 51.0f);
+    SHOTTYPE& s = shot(7, 52.0f, 52.0f, 2);
+    collide();
+    EXPECT_EQ(s.M_ACTIVE, 0);
+    EXPECT_EQ(a.M_ENERGY, 18);
+    EXPECT_EQ(b.M_ENERGY, 18);
+    EXPECT_EQ(a.M_DRAW_MODE, 1);
+    EXPECT_EQ(b.M_DRAW_MODE, 1);
+    ASSERT_EQ(explosions(), 2);
+    for (int i : {0, 1}) {
+        EXPECT_EQ(explosion(i).M_X, 52.0f);
+        EXPECT_EQ(explosion(i).M_ACTION, 1);
+        EXPECT_EQ(explosion(i).M_XV, 1.0f);
+    }
+}
+
+TEST_F(Collide, AShotWearsAStraightFlyerDownOrDestroysIt) {
+    const struct { int energy; int left; bool destroyed; } cases[] = {
+        {2, 8, false}, {9, 1, false}, {10, 0, true}, {12, -2, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.energy);
+        start_over();
+        ENEMYTYPE& e = enemy(4, 2, 60.0f, 70.0f);
+        e.M_XV = -0.75f;
+        shot(0, 58.0f, 75.0f, c.energy);
+        collide();
+        EXPECT_EQ(e.M_ENERGY, c.left);
+        EXPECT_EQ(e.M_ACTIVE, c.destroyed ? 0 : -1);
+        ASSERT_EQ(explosions(), c.destroyed ? 2 : 1);
+        EXPECT_EQ(explosion(0).M_ACTION, 1);  // the shot's puff first
+        if (c.destroyed) {
+            EXPECT_EQ(explosion(1).M_ACTION, 2);  // the straight flyer's own kind
+            EXPECT_EQ(explosion(1).M_X, 60.0f);
+            EXPECT_EQ(explosion(1).M_XV, -0.75f);
+        }
+    }
+}
+
+TEST_F(Collide, AnEnemyHitByManyShotsFlashesForExactlyOneFrame) {
+    ENEMYTYPE& e = enemy(2, 1, 200.0f, 60.0f);
+    for (int n : {0, 16, 33}) shot(n, 201.0f + n / 16, 62.0f, n < 16 ? 2 : 1);
+    collide();
+    EXPECT_EQ(e.M_ENERGY, 20 - 2 - 1 - 1);
+    EXPECT_EQ(explosions(), 3);
+    obj.DRAW_ALL();
+    EXPECT_EQ(SCREEN_BUFFER_PTR[60 * PAGE_W + 200], 15);
+    obj.DRAW_ALL();
+    EXPECT_EQ(SCREEN_BUFFER_PTR[60 * PAGE_W + 200], colour_of(e.M_START_FRAME));
+}
+
+TEST_F(Collide, ADestroyedMainEnemyHandsOnItsBulletsAndBurstsWithItsFollowers) {
+    MAINENEMYTYPE& m = main_enemy(3, 150.0f, 40.0f, true);
+    m.M_ENERGY = 2;
+    fly_cannon_bullet(m, 0, 1, 20.0f, 20.0f);
+    fly_cannon_bullet(m, 1, 63, 30.0f, 25.0f);
+    shot(2, 152.0f, 44.0f, 2);
+    shot(3, 154.0f, 44.0f, 2);  // the main enemy is gone when this one comes
+    collide();
+    EXPECT_EQ(m.M_ACTIVE, 0);
+    EXPECT_EQ(m.M_ACTION, 1023);
+    EXPECT_TRUE(m.P_CANNONS.empty());
+    EXPECT_EQ(obj.PS_BULLETS[0].M_X, 20.0f);
+    EXPECT_EQ(obj.PS_BULLETS[1].M_X, 30.0f);
+    EXPECT_EQ(obj.PS_BULLETS[1].M_MAX_ENERGY, 15);
+    EXPECT_EQ(ship.PS_SHOTS[3].M_ACTIVE, -1);
+    // The shot's puff, the body's explosion and 16 follower pieces.
+    EXPECT_EQ(explosions(), 1 + 1 + 16);
+    EXPECT_EQ(explosion(1).M_ACTION, 5);
+    EXPECT_EQ(explosion(1).M_X, 150.0f);
+    EXPECT_EQ(explosion(2).M_ACTION, 2);
+}
+
+TEST_F(Collide, FollowersStopShotsAndTakeNoDamage) {
+    MAINENEMYTYPE& m = main_enemy(0, 250.0f, 10.0f, true);
+    SHOTTYPE& s = shot(20, 41.0f, 182.0f, 1);  // on follower 16 (x 40)
+    collide();
+    EXPECT_EQ(s.M_ACTIVE, 0);
+    EXPECT_EQ(m.M_ENERGY, 30);
+    EXPECT_EQ(m.M_DRAW_MODE, 0);
+    EXPECT_EQ(explosions(), 1);
+    EXPECT_EQ(explosion(0).M_X, 41.0f);
+}
+
+TEST_F(Collide, MissilesHitLikeShotsWithTheirOwnExplosion) {
+    ENEMYTYPE& e = enemy(0, 3, 80.0f, 30.0f);
+    HOMINGTYPE& h = ship.PS_HOMING[4];
+    h.M_ACTIVE = -1;
+    h.M_X = 82.0f;
+    h.M_Y = 32.0f;
+    h.M_XV = 4.0f;
+    h.M_START_FRAME = 20;
+    h.M_ENERGY = 20;
+    h.M_DEATH_ID = 1;
+    ship.PS_HOMING[16] = h;  // the seventeenth slot is never used
+    collide();
+    EXPECT_EQ(h.M_ACTIVE, 0);
+    EXPECT_EQ(e.M_ACTIVE, 0);
+    ASSERT_EQ(explosions(), 2);
+    EXPECT_EQ(explosion(0).M_XV, 0.5f);
+    EXPECT_EQ(explosion(1).M_ACTION, 4);
+    EXPECT_EQ(ship.PS_HOMING[16].M_ACTIVE, -1);
+}
+
+TEST_F(Collide, TheSceneryCostsFiftyOncePerHitState) {
+    SCREEN_BUFFER_PTR[105 * PAGE_W + 109] = 3;
+    collide_layer();
+    EXPECT_EQ(ship.M_ENERGY, 78);
+    EXPECT_EQ(ship.M_COUNTER, 180);
+    EXPECT_EQ(ship.M_DRAW_MODE, 4);
+    collide_layer();
+    EXPECT_EQ(ship.M_ENERGY, 78);
+    ship.M_COUNTER = 0;
+    ship.M_X = 110.0f;  // just clear of it
+    collide_layer();
+    EXPECT_EQ(ship.M_ENERGY, 78);
+}
+
+TEST_F(Collide, TheSceneryFreesShotsAndBulletsButNotMissilesOrEnemies) {
+    std::fill(SCREEN_BUFFER_PTR + 150 * PAGE_W, SCREEN_BUFFER_PTR + 160 * PAGE_W, 4);  // a floor
+    ship.M_Y = 20.0f;
+    SHOTTYPE& s = shot(40, 30.0f, 149.0f, 2);
+    SHOTTYPE& high = shot(41, 30.0f, 147.0f, 2);
+    BULLETTYPE& b = bullet(9, 60, 159);
+    MAINENEMYTYPE& m = main_enemy(1, 300.0f, 10.0f, false);
+    NBARRAGE::BULLET_TYPE& cb = fly_cannon_bullet(m, 1, 2, 90.0f, 152.0f);
+    HOMINGTYPE& h = ship.PS_HOMING[0];
+    h.M_ACTIVE = -1, h.M_X = 120.0f, h.M_Y = 152.0f, h.M_START_FRAME = 20;
+    ENEMYTYPE& e = enemy(0, 2, 140.0f, 150.0f);
+    collide_layer();
+    EXPECT_EQ(ship.M_ENERGY, 128);
+    EXPECT_EQ(s.M_ACTIVE, 0);
+    EXPECT_EQ(high.M_ACTIVE, -1);
+    EXPECT_EQ(cb.ACTIVE, 0);
+    EXPECT_EQ(b.M_ACTIVE, 0);
+    EXPECT_EQ(h.M_ACTIVE, -1);
+    EXPECT_EQ(e.M_ACTIVE, -1);
+    // In loop order: the shot's puff, the cannon bullet's, the enemy bullet's.
+    ASSERT_EQ(explosions(), 3);
+    EXPECT_EQ(explosion(0).M_X, 30.0f);
+    EXPECT_EQ(explosion(1).M_X, 90.0f);
+    EXPECT_EQ(explosion(2).M_X, 60.0f);
+    EXPECT_EQ(explosion(2).M_XV, 0.5f);
+}
+
+} // namespace
