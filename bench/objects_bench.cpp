@@ -1,11 +1,12 @@
 // bench/objects_bench.cpp -- one frame of the object manager and both collision routines with
 // every pool full: 128 small enemies, 256 enemy bullets, 48 shots, 1303 explosions and 7
-// hand-made main enemies with 2 cannons of 64 bullets and 16 drawn followers each, on the
-// game's own art, drawing included. The pools are put back between frames (untimed), so every
-// frame finds them full. Target: at most 3x BM_LevelFrame in the same run.
+// main enemies flying their barrages, with 2 cannons of 64 bullets and 16 drawn followers
+// each, on the game's own art, drawing included. The pools are put back between frames
+// (untimed), so every frame finds them full. Target: at most 3x BM_LevelFrame in the same run.
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -124,18 +125,25 @@ struct FullPools {
                 if (!on_ship(static_cast<int>(e.M_X), static_cast<int>(e.M_Y), look)) break;
             }
         }
+        // Real main enemies of the three kinds with followers, each flown (held in its place)
+        // into the busiest phase of its barrage, which then never ends.
+        const std::int32_t kinds[OBJECT_MAIN_ENEMY_COUNT] = {1024, 1026, 1028, 1024, 1026, 1028, 1024};
         for (int i = 0; i < OBJECT_MAIN_ENEMY_COUNT; ++i) {
             MAINENEMYTYPE& m = obj.PS_MAIN_ENEMIES[static_cast<std::size_t>(i)];
-            object_fixture::make_main_enemy(m, 10.0f + i * 40.0f, 20.0f + (i % 3) * 55.0f, true);
-            m.M_START_FRAME = 138;  // the serpent's body and trail
-            m.M_F_START_FRAME = 128;
-            m.M_F_MAX_FRAME = 6;
-            m.M_ENERGY = 1 << 30;  // shots wear it down but never destroy it
-            m.INIT_FOLLOWERS();
-            for (std::size_t j = 0; j < m.PS_FOLLOWERS.size(); ++j) {
-                m.PS_FOLLOWERS[j].M_X = m.M_X + 16.0f + static_cast<float>(j) * 0.8f;
-                m.PS_FOLLOWERS[j].M_Y = m.M_Y + 8.0f + static_cast<float>(j % 32);
+            m.M_ACTION = kinds[i];
+            m.INIT(16, 3);
+            const int busiest = m.M_ACTION == 1024 ? 300 : m.M_ACTION == 1026 ? 100 : 950;
+            for (int f = 1; f < busiest; ++f) {
+                m.AI(ship, obj.PM_SIN.data(), obj.PM_COS.data());
+                m.DO_FOLLOWERS(ship, obj.PM_SIN.data(), obj.PM_COS.data());
+                m.M_X = 10.0f + static_cast<float>(i) * 40.0f;
+                m.M_Y = 20.0f + static_cast<float>(i % 3) * 55.0f;
             }
+            for (NBARRAGE::TURRET_TYPE& cannon : m.P_CANNONS) {
+                NBARRAGE::TURRET_PARAM_TYPE* next = NBARRAGE::PARAM_GETDATA(cannon.P_NODE);
+                if (next != nullptr) next->DELAY = INT_MAX;
+            }
+            m.M_ENERGY = 1 << 30;  // shots wear it down but never destroy it
         }
 
         const std::uint8_t* shot_image = image(ship.S_IMAGE, 16);

@@ -1,10 +1,14 @@
 // platform/files.cpp -- file sizes, byte reads at offsets, the text item reader, DataError.
 #include "platform/files.h"
 
+#include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <system_error>
 #include <utility>
 
 namespace platform {
@@ -24,6 +28,28 @@ bool is_separator(char c) { return c == ',' || c == ' ' || c == '\t' || c == '\r
 
 DataError::DataError(const std::string& file, const std::string& problem)
     : std::runtime_error(one_line(file + ": " + problem)), file_(file), problem_(problem) {}
+
+DataError cannot_open(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path folder = fs::absolute(fs::path(path), ec).lexically_normal().parent_path();
+    if (ec) folder = fs::path(path).parent_path();
+    std::string why;
+    const fs::file_status st = fs::status(path, ec);
+    if (!fs::exists(st)) why = "no such file";
+    else if (fs::is_directory(st)) why = "it is a folder, not a file";
+    else if (!fs::is_regular_file(st)) why = "it is not a plain file";
+    else if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        std::fclose(f);
+        why = "it cannot be read";
+    } else {
+        why = std::generic_category().message(errno);  // "Permission denied" and the like
+        if (!why.empty()) why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
+    }
+    DataError e(path, "cannot be opened in " + folder.string() + ": " + why);
+    e.unopened_ = true;
+    return e;
+}
 
 std::optional<std::uint64_t> file_size(const std::string& path) {
     std::error_code ec;

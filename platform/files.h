@@ -16,10 +16,19 @@ public:
     DataError(const std::string& file, const std::string& problem);
     const std::string& file() const { return file_; }
     const std::string& problem() const { return problem_; }
+    // True for a file that could not be opened at all (made by cannot_open): the program's
+    // entry then adds how to start it so that it finds its files.
+    bool unopened() const { return unopened_; }
 private:
+    friend DataError cannot_open(const std::string& path);
     std::string file_;
     std::string problem_;
+    bool unopened_ = false;
 };
+
+// The error for a file that cannot be opened. Names the folder it was looked for in and why:
+// "kv_font.put: cannot be opened in /home/me/kestrel: no such file".
+DataError cannot_open(const std::string& path);
 
 // Size in bytes, or nothing when the file cannot be opened.
 std::optional<std::uint64_t> file_size(const std::string& path);

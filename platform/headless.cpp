@@ -102,7 +102,7 @@ std::vector<std::string> split_words(const std::string& line) {
 
 KeyScript KeyScript::load(const std::string& path) {
     const std::optional<std::string> text = read_file(path);
-    if (!text) throw DataError(path, "cannot be opened");
+    if (!text) throw cannot_open(path);
     return parse(*text, path);
 }
 

@@ -266,7 +266,7 @@ struct BmpLayout {
 
 BmpLayout probe_layout(const std::string& path) {
     const auto size = file_size(path);
-    if (!size) throw DataError(path, "cannot be opened");
+    if (!size) throw cannot_open(path);
     const std::uint64_t file_bytes = *size;
 
     if (file_bytes == 0) throw DataError(path, "empty file, not a BMP");
@@ -347,7 +347,7 @@ void load_bmp(const std::string& path, uint8_t* dest) {
     const BmpLayout layout = probe_layout(path);
     const int w = layout.info.width, h = layout.info.height;
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw DataError(path, "cannot be opened");
+    if (!in) throw cannot_open(path);
     write_image_header(dest, w, h);
     for (int r = 0; r < h; ++r) {
         const int out_row = layout.info.top_down ? r : h - 1 - r;   // file rows bottom-up

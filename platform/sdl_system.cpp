@@ -299,6 +299,7 @@ private:
     SDL_Texture* texture_ = nullptr;
     SDL_PixelFormat* format_ = nullptr;
     bool sdl_started_ = false;
+    bool shown_ = false;            // the window is mapped from the first picture on
 
     std::vector<std::uint8_t> screen_;
     std::array<Rgb, 256> palette_{};
@@ -333,8 +334,10 @@ bool SdlBackend::open(std::string& error, bool allow_dummy) {
         error = "cannot open a window: no display (SDL video driver \"" + name + "\" shows nothing)";
         return false;
     }
+    // Hidden until the first picture is shown: a start-up that fails on its data files ends
+    // with its one line and no window flashing up and away.
     window_ = SDL_CreateWindow("Kestrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, SCREEN_W,
-                               SCREEN_H, SDL_WINDOW_SHOWN);
+                               SCREEN_H, SDL_WINDOW_HIDDEN);
     if (!window_) {
         error = one_line(std::string("cannot open a window: ") + SDL_GetError());
         return false;
@@ -353,7 +356,6 @@ bool SdlBackend::open(std::string& error, bool allow_dummy) {
         return false;
     }
     for (int i = 0; i < 256; ++i) lut_[i] = SDL_MapRGB(format_, 0, 0, 0);
-    present(); // a black window until the game shows its first frame
     return true;
 }
 
@@ -399,8 +401,13 @@ bool SdlBackend::shown_picture(std::vector<Rgb>& picture) {
     return true;
 }
 
-// Puts the last uploaded frame into the window (again, after the window was uncovered).
+// Puts the last uploaded frame into the window (again, after the window was uncovered); the
+// first frame maps the window.
 void SdlBackend::show_texture() {
+    if (!shown_) {
+        SDL_ShowWindow(window_);
+        shown_ = true;
+    }
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     SDL_RenderPresent(renderer_);
 }

@@ -67,6 +67,12 @@ std::string size_text(std::int64_t w, std::int64_t h) { return std::to_string(w)
 } // namespace
 
 void INIT_PALETTE_DATA(const std::string& FILENAME) {
+    // A missing or empty palette would run the game in a black window without a word, a
+    // failure that looks like success, so it is refused. A short one is taken as it is (a
+    // palette of fewer colours may be meant): the entries it does not hold stay black.
+    const std::optional<std::uint64_t> size = platform::file_size(FILENAME);
+    if (!size) throw platform::cannot_open(FILENAME);
+    if (*size == 0) throw DataError(FILENAME, "is empty; a palette file holds 256 colours of 4 bytes each");
     std::array<std::uint8_t, 256 * 4> bytes{};  // what the file does not hold stays black
     platform::read_bytes(FILENAME, 0, bytes.data(), bytes.size());
     for (int i = 0; i < 256; ++i) {
@@ -93,7 +99,7 @@ void IMAGETYPE::LOAD() {
     const std::string& file = M_FILENAME;
     P_DATAINDEX.clear();  // a failed load leaves no index into a changed block
     const std::optional<std::uint64_t> size = platform::file_size(file);
-    if (!size) throw DataError(file, "cannot be opened");
+    if (!size) throw platform::cannot_open(file);
     if (*size < PUT_HEADER_BYTES)
         throw DataError(file, "is " + std::to_string(*size) + " bytes, shorter than the 7-byte header of an image file");
     std::uint8_t header[PUT_HEADER_BYTES];
@@ -235,7 +241,7 @@ void IMAGETYPE::LOAD_BMP_SETL() {
 
     const std::string desc = description_name(file);
     platform::TextReader reader;
-    if (!reader.open(desc)) throw DataError(desc, "cannot be opened");
+    if (!reader.open(desc)) throw platform::cannot_open(desc);
     const std::int32_t max_element = read_int(reader, desc, "the block size");
     const std::int32_t max_index = read_int(reader, desc, "the number of the last image");
     if (max_element < 0) throw DataError(desc, "the block size " + std::to_string(max_element) + " is negative");

@@ -18,8 +18,9 @@ struct IMAGE_FATAL : std::runtime_error {
 // records outside the bitmap or the block) are refused with platform::DataError, whose
 // what() names the file and the fault in one line.
 
-// Loads the 256-entry palette file and sets the screen palette from it. A missing or short
-// file leaves the unread entries black (every byte beyond the file's end reads as 0).
+// Loads the 256-entry palette file and sets the screen palette from it. A short file leaves
+// the unread entries black (every byte beyond the file's end reads as 0); a missing or empty
+// one is refused with platform::DataError.
 void INIT_PALETTE_DATA(const std::string& FILENAME);
 
 class IMAGETYPE {

@@ -36,6 +36,11 @@ std::int32_t parallax_pixel(float camera_x) {
 
 std::int32_t last_camera(std::int32_t bas_max_x) { return bas_max_x * TILE - VIEW_W; }
 
+// "1 row", "10 rows": a count with its noun, for messages.
+std::string count_of(std::int64_t n, const char* noun) {
+    return std::to_string(n) + " " + noun + (n == 1 || n == -1 ? "" : "s");
+}
+
 // The map widths the level can show. Narrower base and foreground maps would make the view
 // read cells left of the map or wrap the foreground ring more than once; a narrower parallax
 // map would run past its rows' ends before the camera stops. All are refused at start-up, so
@@ -43,30 +48,30 @@ std::int32_t last_camera(std::int32_t bas_max_x) { return bas_max_x * TILE - VIE
 void check_widths(const LEVELTYPE& level) {
     auto too_wide = [](const char* file, std::int32_t w) {
         if (w > LEVEL_MAX_MAP_WIDTH)
-            throw DataError(file, "is " + std::to_string(w) + " columns wide; the level takes at most " +
+            throw DataError(file, "is " + count_of(w, "column") + " wide; the level takes at most " +
                                       std::to_string(LEVEL_MAX_MAP_WIDTH));
     };
     too_wide(LEVEL_BAS_MAP_FILE, level.M_BAS_MAX_X);
     if (level.M_BAS_MAX_X < VIEW_COLUMNS)
-        throw DataError(LEVEL_BAS_MAP_FILE, "is " + std::to_string(level.M_BAS_MAX_X) +
-                                                " columns wide; the level needs at least 16 to fill the view");
+        throw DataError(LEVEL_BAS_MAP_FILE, "is " + count_of(level.M_BAS_MAX_X, "column") +
+                                                " wide; the level needs at least 16 to fill the view");
     too_wide(LEVEL_PAR_MAP_FILE, level.M_PAR_MAX_X);
     const std::int32_t par_min = LEVEL_PARALLAX_MIN_WIDTH(level.M_BAS_MAX_X);
     if (level.M_PAR_MAX_X < par_min)
-        throw DataError(LEVEL_PAR_MAP_FILE, "is " + std::to_string(level.M_PAR_MAX_X) + " columns wide; a base map of " +
+        throw DataError(LEVEL_PAR_MAP_FILE, "is " + count_of(level.M_PAR_MAX_X, "column") + " wide; a base map of " +
                                                 std::to_string(level.M_BAS_MAX_X) +
                                                 " columns needs a parallax map of at least " + std::to_string(par_min));
     too_wide(LEVEL_FOR_MAP_FILE, level.M_FOR_MAX_X);
     if (level.M_FOR_MAX_X < VIEW_COLUMNS)
-        throw DataError(LEVEL_FOR_MAP_FILE, "is " + std::to_string(level.M_FOR_MAX_X) +
-                                                " columns wide; its ring needs at least 16 to fill the view");
+        throw DataError(LEVEL_FOR_MAP_FILE, "is " + count_of(level.M_FOR_MAX_X, "column") +
+                                                " wide; its ring needs at least 16 to fill the view");
 }
 
 // One map file read as text. Whatever the file cannot give is refused here, with the line.
 class MapReader {
 public:
     explicit MapReader(const char* name) : file_(name) {
-        if (!reader_.open(file_)) throw DataError(file_, "cannot be opened");
+        if (!reader_.open(file_)) throw platform::cannot_open(file_);
     }
     // The three header values must be there and whole numbers.
     std::int32_t header(const char* what) {
@@ -78,14 +83,20 @@ public:
         }
         throw DataError(file_, "line " + std::to_string(reader_.line()) + ": its " + what + " is not a whole number");
     }
-    // A cell: missing values at the end of the file read as 0 (empty cells); a value written
-    // any other way than as a whole number (a decimal point, a word) is refused.
-    std::int32_t cell(std::int32_t X, std::int32_t Y) {
+    // A cell. The header promises `total` of them: a file that ends sooner would play on with
+    // walls or sky missing, so it is refused; so is a value written any other way than as a
+    // whole number (a decimal point, a word).
+    std::int32_t cell(std::int32_t X, std::int32_t Y, std::int32_t max_x, std::int32_t max_y) {
         std::int32_t v = 0;
-        if (at_end_) return 0;
         switch (reader_.next_int(v)) {
         case platform::TextReader::Status::Ok: return v;
-        case platform::TextReader::Status::End: at_end_ = true; return 0;
+        case platform::TextReader::Status::End: {
+            const std::int64_t read = static_cast<std::int64_t>(Y) * max_x + X;
+            throw DataError(file_, "ends after " + std::to_string(read) + " of the " +
+                                       std::to_string(static_cast<std::int64_t>(max_x) * max_y) +
+                                       " cells its header promises (" + count_of(max_x, "column") + " by " +
+                                       count_of(max_y, "row") + ")");
+        }
         case platform::TextReader::Status::Bad: break;
         }
         throw DataError(file_, "line " + std::to_string(reader_.line()) + ": the cell at column " + std::to_string(X) +
@@ -96,7 +107,6 @@ public:
 private:
     const char* file_;
     platform::TextReader reader_;
-    bool at_end_ = false;
 };
 
 void read_header(const char* name, std::int32_t& max_x, std::int32_t& max_y) {
@@ -107,7 +117,7 @@ void read_header(const char* name, std::int32_t& max_x, std::int32_t& max_y) {
     // The level shows exactly 10 rows and reads 10 rows of cells; a map of any other height
     // would be shown with its rows cut or its cells shifted, so it is refused.
     if (max_y != ROWS)
-        throw DataError(name, "is " + std::to_string(max_y) + " rows high; a level map has exactly 10");
+        throw DataError(name, "is " + count_of(max_y, "row") + " high; a level map has exactly 10");
 }
 
 void read_cells(const char* name, std::vector<std::int32_t>& cells, std::int32_t max_x, std::int32_t max_y,
@@ -122,7 +132,7 @@ void read_cells(const char* name, std::vector<std::int32_t>& cells, std::int32_t
     const std::uint32_t tiles = set.COUNT();
     for (std::int32_t Y = 0; Y < max_y; ++Y) {
         for (std::int32_t X = 0; X < max_x; ++X) {
-            const std::int32_t v = map.cell(X, Y);
+            const std::int32_t v = map.cell(X, Y, max_x, max_y);
             // A tile number the set does not hold is refused here, once, so that drawing
             // never meets one.
             if (v > 0 && static_cast<std::uint32_t>(v) >= tiles)

@@ -78,10 +78,11 @@ public:
     // The level's whole start-up, as the game runs it: INIT; the three map files' headers
     // (widths into M_*_MAX_X, heights into M_*_MAX_Y); LOAD with the four bitmaps named here;
     // then the map cells (10 rows of M_*_MAX_X values after each header) into P_BAS_MAP,
-    // P_PAR_MAP and P_FOR_MAP, values missing at a file's end reading as 0. The map files are
-    // opened by their bare names. Throws platform::DataError for a missing map file, a value
-    // that is not a whole number, a height other than 10 rows, a width the level cannot show,
-    // a tile number at or beyond the count of its layer's tile set, and for bad bitmaps.
+    // P_PAR_MAP and P_FOR_MAP. The map files are opened by their bare names. Throws
+    // platform::DataError for a missing map file, a value that is not a whole number, a height
+    // other than 10 rows, a width the level cannot show, cells that end before the 10 rows of
+    // the header's width, a tile number at or beyond the count of its layer's tile set, and
+    // for bad bitmaps.
     void START(std::string bas_file, std::string par_file, std::string for_file, std::string md7_file);
 };
 

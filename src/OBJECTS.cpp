@@ -145,11 +145,21 @@ void OBJECTTYPE::START_ENEMY(LEVELTYPE& LVL) {
     walk_spawn_column(LVL, 1, OBJECT_CODE_NONE - 1, place);
 }
 
+// Main enemies enter this many columns right of where small enemies do.
+constexpr std::int32_t MAIN_ENEMY_SPAWN_AHEAD = 4;
+
 void OBJECTTYPE::START_MAIN_ENEMY(LEVELTYPE& LVL) {
     // Main enemies take codes 1024 and up and enter four columns further right than small
-    // ones. None of their kinds can fly yet: such a cell finds no taker and stays in the map.
+    // ones. A code that names no kind is used up like any other: its INIT starts nothing.
     walk_spawn_column(LVL, OBJECT_CODE_MAIN, std::numeric_limits<std::int32_t>::max(),
-                      [](std::int32_t, std::int32_t, std::int32_t) { return false; });
+                      [this](std::int32_t code, std::int32_t tx, std::int32_t y) {
+                          const std::int32_t slot = OBJECT_FREE_SLOT(PS_MAIN_ENEMIES);
+                          if (slot < 0) return false;  // tried again next frame while the column stays
+                          MAINENEMYTYPE& main_enemy = PS_MAIN_ENEMIES[static_cast<std::size_t>(slot)];
+                          main_enemy.M_ACTION = code;
+                          main_enemy.INIT(tx + MAIN_ENEMY_SPAWN_AHEAD, y);
+                          return true;
+                      });
 }
 
 void OBJECTTYPE::DRAW_ALL() {

@@ -1,30 +1,142 @@
-// OBJECTS_MAIN -- main enemies and their followers: the end of a main enemy (which releases
-// its cannons), its flight through the bound routine, and the chain of followers.
+// OBJECTS_MAIN -- the main enemies and their followers: the start of a main enemy by kind,
+// its end, the four flights that move it and run its two cannons, and the trail or ring of
+// followers it drags. The object manager calls INIT when it places one, AI and then
+// DO_FOLLOWERS every frame while it lives, and CLEARED when it is destroyed.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
 #include "src/OBJECTS.h"
+#include "src/OBJECTS_BARRAGE.h"
 #include "src/numbers.h"
 
 namespace {
 
-float at_degree(const float* table, std::int32_t angle) {
-    const std::int32_t a = angle % 360;
-    return table[a < 0 ? a + 360 : a];
+using Flight = void (MAINENEMYTYPE::*)(SHIPTYPE& SHIP, const float* PM_SIN, const float* PM_COS);
+
+// One kind of main enemy: everything INIT sets by kind.
+struct MainKind {
+    std::int32_t action;             // M_ACTION, the object-map code
+    Flight ai;
+    std::int32_t start_frame;        // body images in S_IMAGE
+    std::int32_t max_frame;
+    std::int32_t y_offset;           // M_Y = TY * 20 + y_offset
+    std::optional<float> xv;         // a fixed M_XV, or none to keep the drawn one
+    std::int32_t energy;             // M_ENERGY and M_MAX_ENERGY
+    std::int32_t death_id;
+    bool followers;                  // the kind drags followers (trail or ring by kind)
+    std::int32_t f_start_frame;      // followers' images in S_IMAGE
+    std::int32_t f_max_frame;
+    void (*barrage)(MAINENEMYTYPE& MAINENEMY);
+};
+
+// The five kinds. The object map places 1024, 1025, 1026 and 1028; 1027 is complete but
+// never placed.
+using M = MAINENEMYTYPE;
+constexpr std::optional<float> DRAWN = std::nullopt;  // M_XV stays the drawn value
+constexpr MainKind MAIN_KINDS[] = {
+    // kind  flight                    body    M_Y  M_XV   energy death  followers images barrage
+    {1024, &M::MAIN_ENEMY_AI_WAVE,       138, 1, -20, DRAWN, 30, 4,  true,  128, 6, SET_WAVE_BARRAGE},
+    {1025, &M::MAIN_ENEMY_AI_STRAIGHT,    78, 1,   0, -1.0f, 60, 4,  false,  91, 4, SET_STRAIGHT_BARRAGE},
+    {1026, &M::MAIN_ENEMY_AI_ROLL,        77, 1, -40, DRAWN, 10, 5,  true,  156, 6, SET_ROLL_BARRAGE},
+    {1027, &M::MAIN_ENEMY_AI_WAVE,        73, 3, -40, DRAWN, 10, 3,  false, 128, 6, SET_STAY_RIGHT_BARRAGE},
+    {1028, &M::MAIN_ENEMY_AI_STAY_RIGHT,  76, 1, -40, DRAWN, 50, 5,  true,  128, 6, SET_STAY_RIGHT_BARRAGE},
+};
+
+const MainKind* kind_of(std::int32_t action) {
+    for (const MainKind& k : MAIN_KINDS)
+        if (k.action == action) return &k;
+    return nullptr;
 }
 
-// The ring arrangement: followers 1..127 six degrees apart on an ellipse about the body,
-// turning with its phase angle.
-void ring(MAINENEMYTYPE& m, const float* PM_SIN, const float* PM_COS, double rx, double cx, double ry,
-          double cy) {
-    std::vector<FOLLOWERTYPE>& f = m.PS_FOLLOWERS;
-    for (std::size_t i = 1; i < f.size(); ++i) {
-        std::int32_t angle = static_cast<std::int32_t>(i) * 6 + m.M_ANGLE;
-        while (angle > 359) angle = angle - 360;
-        f[i].M_X = num::f32(rx * at_degree(PM_COS, angle) + m.M_X + cx);
-        f[i].M_Y = num::f32(ry * at_degree(PM_SIN, angle) + m.M_Y + cy);
+constexpr std::int32_t TILE = 20;                 // object-map cells are tiles, 20 pixels square
+constexpr std::int32_t MAIN_ENEMY_ROTATION = 2;  // degrees of phase per frame
+constexpr double SWING = 2.0;                     // pixels per frame of the wave and the circles
+
+// Retirement: a main enemy is cleared once its x is at or left of this (the stay-right
+// flight never is).
+constexpr float WAVE_LEFT_BOUND = -200.0f;
+constexpr float ROLL_LEFT_BOUND = -130.0f;
+constexpr float STRAIGHT_LEFT_BOUND = -130.0f;
+// The stay-right flight stops moving sideways once its x is at or left of this.
+constexpr float STAY_RIGHT_COLUMN = 250.0f;
+// The straight flight flies in for 150 frames, stands and shakes up to frame 399, flies on.
+constexpr std::int32_t STRAIGHT_STOP = 150;
+constexpr std::int32_t STRAIGHT_GO = 400;
+
+// The ellipses of the two ring kinds: radii and the centre's offset from the body's corner.
+struct RingShape {
+    double rx, cx, ry, cy;
+};
+constexpr RingShape SMALL_RING = {50.0, 26.0, 40.0, 8.0};  // 1026
+constexpr RingShape WIDE_RING = {90.0, 24.0, 80.0, 28.0};  // 1028
+constexpr std::int32_t RING_SPACING = 6;                     // degrees between followers
+// The head of a trail rides this far from the body's corner.
+constexpr double TRAIL_X = 16.0;
+constexpr double TRAIL_Y = 8.0;
+
+// A whole-degree angle brought into 0..359 for the tables.
+std::int32_t table_degree(std::int32_t a) {
+    while (a > 359) a -= 360;
+    while (a < 0) a += 360;
+    return a;
+}
+
+}  // namespace
+
+void MAINENEMYTYPE::INIT(std::int32_t TX, std::int32_t TY) {
+    // The cannons first: made and started before anything else, so that the preset finds
+    // them ready.
+    M_NUM_CANNONS = MAIN_ENEMY_CANNONS;
+    P_CANNONS.clear();
+    P_CANNONS.resize(static_cast<std::size_t>(MAIN_ENEMY_CANNONS));
+    for (NBARRAGE::TURRET_TYPE& cannon : P_CANNONS) cannon.INIT();
+    M_ACTIVE = -1;
+
+    // Three draws from the random source, in this order, whatever the kind: every object
+    // placed later depends on them.
+    M_XV = num::f32(-platform::random_draw() - 0.3);
+    M_YV = 0.0f;
+    M_ANGLE = num::draw_int(360);
+
+    M_ROTATION = MAIN_ENEMY_ROTATION;
+    M_FRAME = 0;
+    M_COUNTER = 0;
+    M_DRAW_MODE = 0;
+    M_HAS_FOLLOWERS = 0;
+
+    const MainKind* kind = kind_of(M_ACTION);
+    if (kind != nullptr) {
+        AI_ROUTINE = kind->ai;
+        M_START_FRAME = kind->start_frame;
+        M_MAX_FRAME = kind->max_frame;
+        M_X = num::f32(static_cast<double>(TX) * TILE);
+        M_Y = num::f32(static_cast<double>(TY) * TILE + kind->y_offset);
+        if (kind->xv) M_XV = *kind->xv;
+        M_F_START_FRAME = kind->f_start_frame;
+        M_F_MAX_FRAME = kind->f_max_frame;
+        M_F_FRAME = 0;
+        M_ENERGY = kind->energy;
+        M_MAX_ENERGY = M_ENERGY;
+        M_DEATH_ID = kind->death_id;
+        if (kind->followers) M_HAS_FOLLOWERS = -1;
+        kind->barrage(*this);
     }
-    for (std::size_t i = 1; i < f.size(); ++i) f[i].M_FRAME = f[0].M_FRAME;
-}
 
-} // namespace
+    M_FRAME = num::draw_int(M_MAX_FRAME);  // a random start step (always 0 for one-step bodies)
+
+    if (kind == nullptr) {
+        // A code that names no kind: the draws above are made, as for every main enemy,
+        // but nothing is started. The cannons go again at once and the slot stays free with
+        // no flight bound, so no pass ever runs it; the placer still uses up the cell.
+        AI_ROUTINE = nullptr;
+        CLEARED();
+        return;
+    }
+    if (M_HAS_FOLLOWERS == -1) INIT_FOLLOWERS();
+}
 
 void MAINENEMYTYPE::CLEARED() {
     M_ACTIVE = 0;
@@ -32,41 +144,155 @@ void MAINENEMYTYPE::CLEARED() {
     M_ACTION = OBJECT_CODE_NONE;
     M_ENERGY = 0;
     M_COUNTER = 0;
-    for (std::size_t i = 0; i < OBJECT_CANNONS_USED(*this); ++i) P_CANNONS[i].DESTROY();
+    const std::size_t cannons = OBJECT_CANNONS_USED(*this);
+    for (std::size_t i = 0; i < cannons; ++i) P_CANNONS[i].DESTROY();
+    // The cannon array itself goes too; the followers belong to the object manager.
     std::vector<NBARRAGE::TURRET_TYPE>().swap(P_CANNONS);
-    // The followers belong to the object manager and stay as they are.
 }
 
 void MAINENEMYTYPE::AI(SHIPTYPE& SHIP, const float* PM_SIN, const float* PM_COS) {
     if (AI_ROUTINE != nullptr) (this->*AI_ROUTINE)(SHIP, PM_SIN, PM_COS);
 }
 
+// ---- what every flight shares --------------------------------------------------------------
+
+namespace {
+
+// The phase angle: M_ROTATION degrees a frame, kept in 0..359.
+void step_angle(MAINENEMYTYPE& m) {
+    m.M_ANGLE += m.M_ROTATION;
+    if (m.M_ANGLE > 359) m.M_ANGLE -= 360;
+}
+
+// The body's animation: one step every 8 frames.
+void animate_body(MAINENEMYTYPE& m) {
+    m.M_ANIM_FLAG = (m.M_ANIM_FLAG + 1) & 7;
+    if (m.M_ANIM_FLAG == 0) m.M_FRAME = m.M_MAX_FRAME > 0 ? (m.M_FRAME + 1) % m.M_MAX_FRAME : 0;
+}
+
+// The cannons of the wave, roll and stay-right flights: both stand on the body's corner, and
+// the frame a new phase is applied puts them at its rounded position.
+void run_cannons_on_body(MAINENEMYTYPE& m) {
+    const std::int32_t x = num::round_even(m.M_X);
+    const std::int32_t y = num::round_even(m.M_Y);
+    const std::size_t cannons = OBJECT_CANNONS_USED(m);
+    for (std::size_t i = 0; i < cannons; ++i) {
+        NBARRAGE::TURRET_TYPE& cannon = m.P_CANNONS[i];
+        cannon.X = m.M_X;
+        cannon.Y = m.M_Y;
+        cannon.SHOOT(cannon.LIST_MANAGE(x, y));
+    }
+}
+
+}  // namespace
+
+// ---- the four flights ------------------------------------------------------------------------
+
+void MAINENEMYTYPE::MAIN_ENEMY_AI_WAVE(SHIPTYPE& SHIP, const float* PM_SIN, const float* PM_COS) {
+    (void)SHIP;
+    (void)PM_COS;
+    step_angle(*this);
+    const double dy = SWING * static_cast<double>(PM_SIN[M_ANGLE]);
+    M_X = num::f32(static_cast<double>(M_X) + static_cast<double>(M_XV));
+    M_Y = num::f32(static_cast<double>(M_Y) + dy);
+    animate_body(*this);
+    run_cannons_on_body(*this);
+    if (M_X <= WAVE_LEFT_BOUND) CLEARED();
+}
+
+void MAINENEMYTYPE::MAIN_ENEMY_AI_STRAIGHT(SHIPTYPE& SHIP, const float* PM_SIN, const float* PM_COS) {
+    (void)SHIP;
+    (void)PM_SIN;
+    (void)PM_COS;
+    M_COUNTER += 1;
+    if (M_COUNTER > STRAIGHT_STOP && M_COUNTER < STRAIGHT_GO) {
+        // Standing: a jitter of up to a pixel each way, which adds up into a wander.
+        const double r = platform::random_draw();
+        M_Y = num::f32(static_cast<double>(M_Y) + r * 2.0 - 1.0);
+    } else {
+        M_X = num::f32(static_cast<double>(M_X) + static_cast<double>(M_XV));
+    }
+    animate_body(*this);
+
+    // Both cannons sit 15 pixels into the body, 25 apart, and aim straight to the left. The
+    // lists get no position: on the frame a phase is applied the phase's own position and
+    // aim point hold.
+    constexpr double cannon_dy[MAIN_ENEMY_CANNONS] = {0.0, 25.0};
+    const std::size_t cannons = OBJECT_CANNONS_USED(*this);
+    for (std::size_t i = 0; i < cannons; ++i) {
+        NBARRAGE::TURRET_TYPE& cannon = P_CANNONS[i];
+        const double dy = i < MAIN_ENEMY_CANNONS ? cannon_dy[i] : 0.0;
+        cannon.X = num::f32(static_cast<double>(M_X) + 15.0);
+        cannon.Y = num::f32(static_cast<double>(M_Y) + dy);
+        cannon.TARGETX = -100.0f;
+        cannon.TARGETY = num::f32(static_cast<double>(M_Y) + dy);
+        cannon.SHOOT(cannon.LIST_MANAGE(0, 0));
+    }
+    if (M_X <= STRAIGHT_LEFT_BOUND) CLEARED();
+}
+
+void MAINENEMYTYPE::MAIN_ENEMY_AI_ROLL(SHIPTYPE& SHIP, const float* PM_SIN, const float* PM_COS) {
+    (void)SHIP;
+    step_angle(*this);
+    const double dx = SWING * static_cast<double>(PM_COS[M_ANGLE]);
+    const double dy = SWING * static_cast<double>(PM_SIN[M_ANGLE]);
+    M_X = num::f32(static_cast<double>(M_X) + static_cast<double>(M_XV) + dx);
+    M_Y = num::f32(static_cast<double>(M_Y) + dy);
+    animate_body(*this);
+    run_cannons_on_body(*this);
+    if (M_X <= ROLL_LEFT_BOUND) CLEARED();
+}
+
+void MAINENEMYTYPE::MAIN_ENEMY_AI_STAY_RIGHT(SHIPTYPE& SHIP, const float* PM_SIN, const float* PM_COS) {
+    (void)SHIP;
+    step_angle(*this);
+    const double dx = SWING * static_cast<double>(PM_COS[M_ANGLE]);
+    const double dy = SWING * static_cast<double>(PM_SIN[M_ANGLE]);
+    // Circles in from the right, then holds its column for good: it never leaves on its own.
+    if (M_X > STAY_RIGHT_COLUMN) M_X = num::f32(static_cast<double>(M_X) + static_cast<double>(M_XV) + dx);
+    M_Y = num::f32(static_cast<double>(M_Y) + dy);
+    animate_body(*this);
+    run_cannons_on_body(*this);
+}
+
+// ---- followers ---------------------------------------------------------------------------------
+
 void MAINENEMYTYPE::INIT_FOLLOWERS() {
+    // The whole chain starts on the body and unrolls from there. Each follower's animation
+    // counter is left as the slot's last main enemy left it.
     for (FOLLOWERTYPE& f : PS_FOLLOWERS) {
         f.M_X = M_X;
         f.M_Y = M_Y;
         f.M_START_FRAME = M_F_START_FRAME;
         f.M_FRAME = 0;
         f.M_MAX_FRAME = M_F_MAX_FRAME;
-        // The head's M_ANIM_FLAG goes on from the slot's previous main enemy.
     }
 }
 
-void MAINENEMYTYPE::DO_FOLLOWERS(SHIPTYPE&, const float* PM_SIN, const float* PM_COS) {
-    std::vector<FOLLOWERTYPE>& f = PS_FOLLOWERS;
-    if (f.empty()) return;
-    FOLLOWERTYPE& head = f[0];
+void MAINENEMYTYPE::DO_FOLLOWERS(SHIPTYPE& SHIP, const float* PM_SIN, const float* PM_COS) {
+    (void)SHIP;
+    if (PS_FOLLOWERS.empty()) return;
+    FOLLOWERTYPE& head = PS_FOLLOWERS[0];
     head.M_ANIM_FLAG = (head.M_ANIM_FLAG + 1) & 7;
-    if (head.M_ANIM_FLAG == 0 && head.M_MAX_FRAME > 0) head.M_FRAME = (head.M_FRAME + 1) % head.M_MAX_FRAME;
-    if (M_ACTION == 1026) {
-        ring(*this, PM_SIN, PM_COS, 50.0, 26.0, 40.0, 8.0);
-    } else if (M_ACTION == 1028) {
-        ring(*this, PM_SIN, PM_COS, 90.0, 24.0, 80.0, 28.0);
-    } else {
-        // The trail: the head follows the body and each follower takes the place of the one
-        // before it, so follower k shows where the head was k - 1 frames ago.
-        head.M_X = num::f32(static_cast<double>(M_X) + 16.0);
-        head.M_Y = num::f32(static_cast<double>(M_Y) + 8.0);
-        for (std::size_t i = f.size() - 1; i >= 1; --i) f[i] = f[i - 1];
+    if (head.M_ANIM_FLAG == 0) head.M_FRAME = head.M_MAX_FRAME > 0 ? (head.M_FRAME + 1) % head.M_MAX_FRAME : 0;
+
+    const std::size_t count = PS_FOLLOWERS.size();
+    if (M_ACTION == 1026 || M_ACTION == 1028) {
+        // A ring about the body, turning with the phase angle; follower 0 is not part of it
+        // and stays where INIT_FOLLOWERS put it. Every follower shows the head's step.
+        const RingShape& ring = M_ACTION == 1026 ? SMALL_RING : WIDE_RING;
+        for (std::size_t i = 1; i < count; ++i) {
+            const std::int32_t a = table_degree(static_cast<std::int32_t>(i) * RING_SPACING + M_ANGLE);
+            FOLLOWERTYPE& f = PS_FOLLOWERS[i];
+            f.M_X = num::f32(ring.rx * static_cast<double>(PM_COS[a]) + static_cast<double>(M_X) + ring.cx);
+            f.M_Y = num::f32(ring.ry * static_cast<double>(PM_SIN[a]) + static_cast<double>(M_Y) + ring.cy);
+        }
+        for (std::size_t i = 1; i < count; ++i) PS_FOLLOWERS[i].M_FRAME = head.M_FRAME;
+        return;
     }
+    // A trail: the head rides on the body and every follower takes the place, and the whole
+    // record, of the one ahead of it, so follower k shows where the head was k-1 frames ago.
+    head.M_X = num::f32(static_cast<double>(M_X) + TRAIL_X);
+    head.M_Y = num::f32(static_cast<double>(M_Y) + TRAIL_Y);
+    for (std::size_t i = count - 1; i >= 1; --i) PS_FOLLOWERS[i] = PS_FOLLOWERS[i - 1];
 }

@@ -1,6 +1,7 @@
 // SHIP -- the player's ship, its options and shots.
 #include "src/SHIP.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/image.h"
@@ -256,9 +257,31 @@ void SHIPTYPE::DO_SHOTS() {
         if (shot.M_ACTIVE != 0) put(S_IMAGE, shot.M_START_FRAME + shot.M_FRAME, shot.M_X, shot.M_Y);
 }
 
-// The homing missiles are not built yet. CONTROL already runs their countdown and calls
-// this at the right moment, so that adding them changes nothing else in the firing.
-void SHIPTYPE::START_HOMING() {}
+// One missile from the first of slots 0..15 that is not flying, leaving backwards from
+// just behind the ship. Its target and aim point are left for the frame loop's missile
+// step to find; what the slot's last missile left in the other fields stays.
+void SHIPTYPE::START_HOMING() {
+    const std::size_t used = std::min(PS_HOMING.size(), static_cast<std::size_t>(SHIP_HOMING_USED));
+    for (std::size_t i = 0; i < used; ++i) {
+        HOMINGTYPE& homing = PS_HOMING[i];
+        if (homing.M_ACTIVE == -1) continue;
+        homing.M_ACTIVE = -1;
+        homing.M_X = num::f32(static_cast<double>(M_X) - 5.0);
+        homing.M_Y = num::f32(static_cast<double>(M_Y) + 2.0);
+        homing.M_START_FRAME = 20;
+        homing.M_FRAME = 0;
+        homing.M_MAX_FRAME = 4;
+        homing.M_SPEED = 6.0f;
+        homing.M_COUNTER = 0;
+        homing.M_TARGET_NEW = -1;
+        homing.M_TARGET_IDX = 6;
+        homing.M_ANGLE = 180;
+        homing.M_ENERGY = 3;
+        homing.M_ACTION = 2;
+        homing.M_DEATH_ID = 1;
+        return;
+    }
+}
 
 void SHIPTYPE::SET_VALUES(LEVELTYPE&) {}
 

@@ -52,8 +52,8 @@ public:
     std::int32_t M_ANIM_FLAG = 0;
 };
 
-// One homing missile. Only the record lives here so far; launching, steering and drawing
-// come with the missiles themselves.
+// One homing missile: launched backwards by START_HOMING, then moved, steered toward its
+// aim point and drawn once per frame by the frame loop (SHIP_DO_HOMING in main).
 class HOMINGTYPE {
 public:
     float M_X = 0.0f;
@@ -128,8 +128,7 @@ public:
     void START_SHOTS();
     // Moves every flying shot, frees those at x >= 320, draws the rest.
     void DO_SHOTS();
-    // The missile launch. Its slot in the firing sequence is kept, but missiles come later:
-    // for now it launches nothing.
+    // Launches one missile from the first free slot of 0..15; with all 16 flying, nothing.
     void START_HOMING();
     // Does nothing; the frame loop calls it once per frame.
     void SET_VALUES(LEVELTYPE& LEVEL);

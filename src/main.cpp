@@ -136,6 +136,7 @@ void MAIN_FRAME(GAMETYPE& game) {
         SHIP.CONTROL();
         SHIP.DO_OPTIONS();
         SHIP.DO_SHOTS();
+        SHIP_DO_HOMING(SHIP, OBJECTS);
         SHIP.SET_VALUES(LEVEL);
         COLLIDE_DO_COLLISION(SHIP, OBJECTS, LEVEL);
         SHIP.DRAW();
@@ -185,7 +186,8 @@ void MAIN_END(GAMETYPE& game) {
     game.FONT.DESTROY();
 }
 
-int MAIN_RUN(std::optional<std::uint32_t> seed, FRAME_OBSERVER* observer, const char* program) {
+int MAIN_RUN(std::optional<std::uint32_t> seed, FRAME_OBSERVER* observer, const char* program,
+             const char* find_data) {
     auto game = std::make_unique<GAMETYPE>();
     try {
         MAIN_START(*game, seed ? *seed : platform::sys().seed_seconds());
@@ -196,6 +198,10 @@ int MAIN_RUN(std::optional<std::uint32_t> seed, FRAME_OBSERVER* observer, const 
         // it is not dressed up as a bad data file.
         std::fprintf(stderr, "%s: internal error: %s\n", program, e.what());
         return 3;
+    } catch (const platform::DataError& e) {
+        if (e.unopened() && find_data) std::fprintf(stderr, "%s: %s; %s\n", program, e.what(), find_data);
+        else std::fprintf(stderr, "%s: %s\n", program, e.what());
+        return 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: %s\n", program, e.what());
         return 1;

@@ -66,4 +66,22 @@ public:
 // seed: the random seed; when empty, the wall clock's whole seconds. Returns the exit code:
 // 0 after a normal end, 1 (with one line on stderr) when a data file cannot be used, 3 (with
 // one line "internal error: ...") when a std::logic_error shows a fault of the program itself.
-int MAIN_RUN(std::optional<std::uint32_t> seed, FRAME_OBSERVER* observer, const char* program);
+// find_data: what the user can do when a data file cannot be opened at all (the program
+// knows how it finds its data folder); it ends that line, after the folder searched.
+int MAIN_RUN(std::optional<std::uint32_t> seed, FRAME_OBSERVER* observer, const char* program,
+             const char* find_data);
+
+// ---- homing missiles -----------------------------------------------------------------------
+// The frame loop's missile step, in src/main_homing.cpp. Reads the object manager's small and
+// main enemies (only their M_ACTIVE, M_X, M_Y) and draws with the ship's image store.
+// Once per frame while the ship is in play, after its shots: releases the targets that have
+// left play, then for every flying missile (slots 0..15) searches a target if it needs one,
+// moves and steers it, animates it and draws it, even if the move has just ended it.
+void SHIP_DO_HOMING(SHIPTYPE& SHIP, OBJECTTYPE& OBJ);
+// A new aim point for one missile: the first live main enemy, else the first live small
+// enemy, else (420, its y + HOME_ROT), searched again next frame. HOME_ROT is 32 for even
+// slots and -32 for odd ones.
+void SHIP_DO_HOMING_CHECKOBJECT2HOME(HOMINGTYPE& HOMING, OBJECTTYPE& OBJ, std::int32_t HOME_ROT);
+// One move of missile I along its heading at its speed, the end of it outside (-50..370,
+// -50..290), then a turn of 10 degrees toward its aim point.
+void SHIP_MOVE_HOMING(SHIPTYPE& SHIP, std::int32_t I);

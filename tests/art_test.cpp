@@ -175,4 +175,17 @@ TEST(Art, BulletsHaveBrightCoresAndDarkRims) {
     }
 }
 
+// Colours 2 and 14 fill the status strip and the energy bar; no sprite may wear them, so
+// that they can be chosen for the status area alone.
+TEST(Art, SpritesLeaveTheStatusColoursAlone) {
+    for (const char* file : {"shootshp.put", "shootcld.put", "shootene.put", "shootexp.put", "shootbul.put", "kv_font.put"}) {
+        Store store(file);
+        for (std::uint32_t n = 0; n < store.count(); ++n) {
+            const Image im = store.image(static_cast<int>(n));
+            for (int i = 0; i < im.w * im.h; ++i)
+                ASSERT_TRUE(im.px[i] != 2 && im.px[i] != 14) << file << " image " << n << " uses colour " << int(im.px[i]);
+        }
+    }
+}
+
 }  // namespace

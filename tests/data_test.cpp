@@ -5,9 +5,11 @@
 // The data folder is built by kestrel-assets before this test runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -206,6 +208,126 @@ TEST_F(LevelData, OpenChannelRunsThroughTheWholeLevel) {
         previous = here;
     }
     level.DESTROY();
+}
+
+// Colours 2 and 14 fill the status strip and the energy bar; nothing in the level may wear
+// them, so that they can be chosen for the status area alone.
+TEST_F(LevelData, LevelArtLeavesTheStatusColoursAlone) {
+    LEVELTYPE level;
+    load(level);
+    for (const IMAGETYPE* set : {&level.S_IMAGE_BAS, &level.S_IMAGE_PAR, &level.S_IMAGE_FOR, &level.S_IMAGE_MD7})
+        for (std::uint32_t n = 0; n < set->COUNT(); ++n) {
+            const std::uint8_t* img = set->IMAGE(n);
+            const int size = platform::image_width(img) * platform::image_height(img);
+            for (int i = 0; i < size; ++i) {
+                const std::uint8_t c = img[platform::IMAGE_HEADER_BYTES + i];
+                ASSERT_TRUE(c != 2 && c != 14) << set->M_FILENAME << " image " << n << " uses colour " << int(c);
+            }
+        }
+    level.DESTROY();
+}
+
+// A whole tile layer laid out as the level shows it, one picture of width * 20 by 200 pixels.
+struct Layout {
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> px;
+    std::uint8_t at(int x, int y) const { return px[static_cast<std::size_t>(y) * w + x]; }
+};
+Layout lay_out(const std::vector<std::int32_t>& map, int width, const IMAGETYPE& set) {
+    Layout l{width * 20, 200, {}};
+    l.px.assign(static_cast<std::size_t>(l.w) * l.h, 0);
+    for (int cy = 0; cy < 10; ++cy)
+        for (int cx = 0; cx < width; ++cx) {
+            const int n = cell(map, width, cx, cy);
+            if (n <= 0) continue;
+            const std::uint8_t* img = set.IMAGE(static_cast<std::uint32_t>(n)) + platform::IMAGE_HEADER_BYTES;
+            for (int y = 0; y < 20; ++y)
+                for (int x = 0; x < 20; ++x) l.px[static_cast<std::size_t>(cy * 20 + y) * l.w + cx * 20 + x] = img[y * 20 + x];
+        }
+    return l;
+}
+
+// Palette layout of the built data: 16 ramps of 16 shades, ramp 0 the greys.
+int ramp(std::uint8_t c) { return c / 16; }
+int shade(std::uint8_t c) { return c % 16; }
+
+// On screen a small, round, lit dot means a bullet. The hue of each bullet's body is the
+// commonest lit colour ramp of its image; no lit blob of those hues in the scenery may be a
+// bullet's size and shape: 3 to 12 pixels across, about as wide as high, its bounding box's
+// corners empty and at least half the box filled. A strip of windows (full corners) or a
+// ring of lettering (half empty) passes; a round lamp in a bullet's colour does not.
+TEST_F(LevelData, NoSmallRoundDetailOfTheSceneryWearsABulletsHue) {
+    std::set<int> hues;
+    {
+        IMAGETYPE bullets;
+        bullets.INIT();
+        bullets.M_FILENAME = "shootbul.put";
+        bullets.LOAD();
+        ASSERT_GE(bullets.COUNT(), 19u);
+        for (std::uint32_t n = 0; n < bullets.COUNT(); ++n) {
+            const std::uint8_t* img = bullets.IMAGE(n);
+            std::array<int, 16> count{};
+            for (int i = 0; i < platform::image_width(img) * platform::image_height(img); ++i) {
+                const std::uint8_t c = img[platform::IMAGE_HEADER_BYTES + i];
+                if (c && ramp(c) != 0 && shade(c) >= 5) ++count[static_cast<std::size_t>(ramp(c))];
+            }
+            hues.insert(static_cast<int>(std::max_element(count.begin(), count.end()) - count.begin()));
+        }
+        bullets.DESTROY();
+    }
+    LEVELTYPE level;
+    load(level);
+    struct Layer { const char* name; Layout pic; };
+    Layout floor{256, 256, {}};
+    const std::uint8_t* md7 = level.S_IMAGE_MD7.IMAGE(0) + platform::IMAGE_HEADER_BYTES;
+    floor.px.assign(md7, md7 + 256 * 256);
+    const Layer layers[] = {{"base", lay_out(level.P_BAS_MAP, level.M_BAS_MAX_X, level.S_IMAGE_BAS)},
+                            {"parallax", lay_out(level.P_PAR_MAP, level.M_PAR_MAX_X, level.S_IMAGE_PAR)},
+                            {"floor texture", floor}};
+    level.DESTROY();
+    for (const Layer& layer : layers) {
+        SCOPED_TRACE(layer.name);
+        const Layout& p = layer.pic;
+        auto lit_hue = [&](int x, int y) {
+            const std::uint8_t c = p.at(x, y);
+            return c != 0 && shade(c) >= 5 && hues.count(ramp(c)) > 0;
+        };
+        std::vector<std::uint8_t> seen(p.px.size(), 0);
+        std::vector<std::pair<int, int>> stack, blob;
+        for (int y = 0; y < p.h; ++y)
+            for (int x = 0; x < p.w; ++x) {
+                if (seen[static_cast<std::size_t>(y) * p.w + x] || !lit_hue(x, y)) continue;
+                // Gather the 4-connected blob of lit bullet hues.
+                blob.clear();
+                stack.assign(1, {x, y});
+                seen[static_cast<std::size_t>(y) * p.w + x] = 1;
+                int x0 = x, x1 = x, y0 = y, y1 = y;
+                while (!stack.empty()) {
+                    const auto [bx, by] = stack.back();
+                    stack.pop_back();
+                    blob.push_back({bx, by});
+                    x0 = std::min(x0, bx), x1 = std::max(x1, bx), y0 = std::min(y0, by), y1 = std::max(y1, by);
+                    for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                        const int nx = bx + dx, ny = by + dy;
+                        if (nx < 0 || ny < 0 || nx >= p.w || ny >= p.h) continue;
+                        std::uint8_t& s = seen[static_cast<std::size_t>(ny) * p.w + nx];
+                        if (s || !lit_hue(nx, ny)) continue;
+                        s = 1;
+                        stack.push_back({nx, ny});
+                    }
+                }
+                const int bw = x1 - x0 + 1, bh = y1 - y0 + 1;
+                if (bw < 3 || bh < 3 || bw > 12 || bh > 12 || std::max(bw, bh) * 2 > std::min(bw, bh) * 3) continue;
+                auto in_blob = [&](int cx, int cy) {
+                    return std::find(blob.begin(), blob.end(), std::pair{cx, cy}) != blob.end();
+                };
+                const bool corners_empty = !in_blob(x0, y0) && !in_blob(x1, y0) && !in_blob(x0, y1) && !in_blob(x1, y1);
+                const bool filled = static_cast<int>(blob.size()) * 2 >= bw * bh;
+                EXPECT_FALSE(corners_empty && filled)
+                    << "a round " << bw << "x" << bh << " detail in colour ramp " << ramp(p.at(x, y))
+                    << ", a bullet's hue, at pixel (" << x0 << ", " << y0 << ")";
+            }
+    }
 }
 
 } // namespace

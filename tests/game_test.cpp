@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "platform/headless.h"
 #include "platform/random.h"
@@ -16,17 +17,25 @@
 #include "src/main.h"
 #include "src/numbers.h"
 
-// Counts the allocations made through operator new, to show that a frame makes none.
+// Counts the allocations made through operator new and the releases through operator
+// delete, to show that a frame makes none but a main enemy's cannons.
 namespace {
 std::atomic<long> allocations{0};
+std::atomic<long> releases{0};
 }
 void* operator new(std::size_t size) {
     allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    if (p != nullptr) releases.fetch_add(1, std::memory_order_relaxed);
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    if (p != nullptr) releases.fetch_add(1, std::memory_order_relaxed);
+    std::free(p);
+}
 
 namespace {
 
@@ -182,6 +191,9 @@ TEST_F(FrameLoop, EnergyBelowZeroDestroysTheShipAndItReentersAtOnce) {
     for (int i = 0; i < 130; ++i) MAIN_FRAME(*game);  // flown in, under key control
     SHIPTYPE& ship = game->SHIP;
     ASSERT_EQ(ship.M_CONTROL_MODE, 0);
+    // The main enemies that have come in by now fire at the ship's height: out of the way.
+    for (MAINENEMYTYPE& main_enemy : game->OBJECTS.PS_MAIN_ENEMIES)
+        if (main_enemy.M_ACTIVE != 0) main_enemy.CLEARED();
     ship.M_COUNTER = 0;
     ship.M_DRAW_MODE = 0;
     ship.M_ENERGY = 0;  // empty, but not below 0: still in play where it was
@@ -275,10 +287,26 @@ TEST_F(FrameLoop, StatusAreaShowsItsBackgroundAndTexts) {
     EXPECT_TRUE(MAIN_ESCAPE());
 }
 
-TEST_F(FrameLoop, AFrameAllocatesNothing) {
+// What a main enemy's spawn allocates, read from the live record: the cannon array, and for
+// each cannon its bullet pool, its list's end node and a node and a set per phase.
+long cannon_blocks(const MAINENEMYTYPE& main_enemy) {
+    long blocks = 1;
+    for (const NBARRAGE::TURRET_TYPE& cannon : main_enemy.P_CANNONS) {
+        blocks += 2;
+        for (NBARRAGE::TURRET_PARAM_LIST* node = cannon.P_PARAMETERS.get();
+             NBARRAGE::PARAM_GETDATA(node) != nullptr; node = NBARRAGE::PARAM_GETNEXT(node))
+            blocks += 2;
+    }
+    return blocks;
+}
+
+TEST_F(FrameLoop, AFrameAllocatesNothingButAMainEnemysCannons) {
     // Fly in and fire, so that every part of the frame that exists has run once, then count
     // through frames with enemies, their bullets and explosions in play (the first wall of
-    // kamikazes, map column 32, enters in frame 641).
+    // kamikazes, map column 32, enters in frame 641) and main enemies coming, firing and being
+    // shot down (by the missiles the held fire key launches).
+    // The frame of a main enemy's spawn may allocate its cannons and the frame it goes may
+    // release them; nothing else allocates or releases anything.
     sys.hold_keys(std::bitset<platform::KEY_COUNT>().set(platform::KEY_SPACE).set(platform::KEY_UP));
     for (int i = 0; i < 150; ++i) MAIN_FRAME(*game);
     auto live = [](const auto& pool) {
@@ -286,16 +314,40 @@ TEST_F(FrameLoop, AFrameAllocatesNothing) {
         for (const auto& e : pool) n += e.M_ACTIVE != 0;
         return n;
     };
-    int enemies = 0, bullets = 0, explosions = 0;
-    const long before = allocations.load();
-    for (int i = 0; i < 1000; ++i) {
+    std::vector<MAINENEMYTYPE>& mains = game->OBJECTS.PS_MAIN_ENEMIES;
+    std::vector<long> owned(mains.size(), 0);
+    for (std::size_t j = 0; j < mains.size(); ++j)
+        if (mains[j].M_ACTIVE != 0) owned[j] = cannon_blocks(mains[j]);
+    int enemies = 0, bullets = 0, explosions = 0, spawns = 0, destroyed = 0, cannon_shots = 0;
+    for (int i = 0; i < 1600; ++i) {
+        std::vector<std::int32_t> was(mains.size());
+        for (std::size_t j = 0; j < mains.size(); ++j) was[j] = mains[j].M_ACTIVE;
+        const long allocated = allocations.load(), released = releases.load();
         MAIN_FRAME(*game);
+        long spawned = 0, cleared = 0;
+        for (std::size_t j = 0; j < mains.size(); ++j) {
+            if (was[j] == 0 && mains[j].M_ACTIVE != 0) {
+                owned[j] = cannon_blocks(mains[j]);
+                spawned += owned[j];
+                ++spawns;
+            } else if (was[j] != 0 && mains[j].M_ACTIVE == 0) {
+                cleared += owned[j];
+                owned[j] = 0;
+                destroyed += mains[j].M_X > -130.0f;  // not retired past the left edge: shot down
+            }
+            for (const NBARRAGE::TURRET_TYPE& cannon : mains[j].P_CANNONS)
+                for (const NBARRAGE::BULLET_TYPE& b : cannon.P_BULLETS) cannon_shots += b.ACTIVE != 0;
+        }
+        ASSERT_EQ(allocations.load() - allocated, spawned) << "frame " << 151 + i;
+        ASSERT_EQ(releases.load() - released, cleared) << "frame " << 151 + i;
         enemies = std::max(enemies, live(game->OBJECTS.PS_ENEMIES));
         bullets = std::max(bullets, live(game->OBJECTS.PS_BULLETS));
         explosions = std::max(explosions, live(game->OBJECTS.PS_EXPLOSIONS));
     }
-    EXPECT_EQ(allocations.load() - before, 0);
     EXPECT_GT(enemies, 5);
     EXPECT_GT(bullets, 0);
     EXPECT_GT(explosions, 5);
+    EXPECT_GT(spawns, 3);
+    EXPECT_GT(destroyed, 0);
+    EXPECT_GT(cannon_shots, 0);
 }

@@ -442,13 +442,15 @@ TEST_F(ImageFiles, PaletteEntriesAreSixBitComponents) {
     EXPECT_EQ(p[0].r + p[0].g + p[0].b, 0);
 }
 
-TEST_F(ImageFiles, MissingOrShortPaletteLeavesTheUnreadEntriesBlack) {
+// A missing or empty palette would show the game as a black window with no word; a short
+// one may be meant, and leaves the entries it does not hold black.
+TEST_F(ImageFiles, MissingPaletteIsRefusedAndAShortOneLeavesTheUnreadEntriesBlack) {
     auto paint_all = [&] {
         for (int i = 0; i < 256; ++i) headless_.set_palette(i, 0x3F3F3F);
     };
-    paint_all();
-    INIT_PALETTE_DATA(path("none.pal"));
-    for (std::uint32_t e : headless_.palette_entries()) EXPECT_EQ(e, 0u);
+    expect_refused([&] { INIT_PALETTE_DATA(path("none.pal")); }, path("none.pal"),
+                   "cannot be opened in " + std::filesystem::path(path("none.pal")).parent_path().string() + ": no such file");
+    expect_refused([&] { INIT_PALETTE_DATA(write("empty.pal", {})); }, path("empty.pal"), "is empty");
 
     paint_all();
     Bytes pal(10, 0x3F);  // two entries and half of a third

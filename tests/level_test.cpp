@@ -422,10 +422,6 @@ protected:
 };
 
 TEST_F(LevelFiles, StartUpReadsTheMapsIntoTheirCells) {
-    // The foreground file ends early: its missing cells read as empty.
-    std::string text = "160, 16, 10\n";
-    for (int i = 0; i < 150; ++i) text += std::to_string(cell(i % 16, i / 16, 3)) + " ";
-    dir_.write("lv01_for.map", text);
     start();
 
     EXPECT_EQ(L.M_BAS_MAX_X, 16);
@@ -442,7 +438,7 @@ TEST_F(LevelFiles, StartUpReadsTheMapsIntoTheirCells) {
     for (int y = 0; y < 10; ++y) {
         for (int x = 0; x < 16; ++x) {
             EXPECT_EQ(L.P_BAS_MAP[y * 16 + x], cell(x, y, 1)) << x << "," << y;
-            EXPECT_EQ(L.P_FOR_MAP[y * 16 + x], y * 16 + x < 150 ? cell(x, y, 3) : 0) << x << "," << y;
+            EXPECT_EQ(L.P_FOR_MAP[y * 16 + x], cell(x, y, 3)) << x << "," << y;
         }
         for (int x = 0; x < 17; ++x) EXPECT_EQ(L.P_PAR_MAP[y * 17 + x], cell(x, y, 2)) << x << "," << y;
     }
@@ -480,18 +476,25 @@ TEST_F(LevelFiles, MapsTheLevelCannotShowAreRefusedNamingTheFile) {
         const char* file;
         bool missing;
         std::string text;
-        const char* line;
+        std::string line;
     };
+    const std::string here = std::filesystem::current_path().string();
     const std::string rows = std::string(10, '\n');
     std::string zeros;
     for (int y = 0; y < 9; ++y) zeros += "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n";
     const Case cases[] = {
-        {"lv01_par.map", true, "", "lv01_par.map: cannot be opened"},
-        {"lv01_bas.map", true, "", "lv01_bas.map: cannot be opened"},
+        {"lv01_par.map", true, "", "lv01_par.map: cannot be opened in " + here + ": no such file"},
+        {"lv01_bas.map", true, "", "lv01_bas.map: cannot be opened in " + here + ": no such file"},
         {"lv01_par.map", false, "", "lv01_par.map: ends before its element count"},
         {"lv01_par.map", false, "160,\n16", "lv01_par.map: ends before its height"},
         {"lv01_par.map", false, "160, 16.5, 10", "lv01_par.map: line 1: its width is not a whole number"},
         {"lv01_bas.map", false, "160, 16, 9" + rows, "lv01_bas.map: is 9 rows high; a level map has exactly 10"},
+        {"lv01_bas.map", false, "16, 16, 1\n", "lv01_bas.map: is 1 row high; a level map has exactly 10"},
+        {"lv01_for.map", false, "10, 1, 10" + rows, "lv01_for.map: is 1 column wide; its ring needs at least 16 to fill the view"},
+        // Cells that stop before the header's promise would play on with walls or sky missing.
+        {"lv01_for.map", false, "160, 16, 10\n" + zeros + "1 2 3",
+         "lv01_for.map: ends after 147 of the 160 cells its header promises (16 columns by 10 rows)"},
+        {"lv01_par.map", false, "290, 29, 10\n", "lv01_par.map: ends after 0 of the 290 cells its header promises (29 columns by 10 rows)"},
         {"lv01_bas.map", false, "150, 15, 10" + rows,
          "lv01_bas.map: is 15 columns wide; the level needs at least 16 to fill the view"},
         {"lv01_par.map", false, "280, 28, 10" + rows,

@@ -152,10 +152,11 @@ TEST_F(Objects, AFullPoolLeavesTheCellUntilASlotFreesWhileTheColumnStays) {
 }
 
 TEST_F(Objects, CodesOutsideTheKindsAreUsedUpOrLeftByTheirRange) {
-    const struct { std::int32_t code, cell_after; int draws; } cases[] = {
-        {5, 0, 4}, {1022, 0, 4},                      // used up, no enemy, still four draws
-        {1023, 1023, 0}, {0, 0, 0}, {-7, -7, 0},      // never read as an object
-        {1024, 1024, 0}, {1028, 1028, 0}, {5000, 5000, 0},  // main enemies: not placed yet
+    const struct { std::int32_t code, cell_after; int draws, mains; } cases[] = {
+        {5, 0, 4, 0}, {1022, 0, 4, 0},                  // used up, no enemy, still four draws
+        {1023, 1023, 0, 0}, {0, 0, 0, 0}, {-7, -7, 0, 0},  // never read as an object
+        {1024, 0, 3, 1}, {1028, 0, 3, 1},                // main enemies: three draws each
+        {5000, 0, 3, 0},                                 // no such kind: used up all the same
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
@@ -167,8 +168,10 @@ TEST_F(Objects, CodesOutsideTheKindsAreUsedUpOrLeftByTheirRange) {
         obj.START_MAIN_ENEMY(l);
         EXPECT_EQ(cell(l, 16, 6), c.cell_after);
         EXPECT_EQ(live(obj.PS_ENEMIES), 0);
-        EXPECT_EQ(live(obj.PS_MAIN_ENEMIES), 0);
+        EXPECT_EQ(live(obj.PS_MAIN_ENEMIES), c.mains);
         EXPECT_EQ(platform::random_draw(), d.back());
+        for (MAINENEMYTYPE& m : obj.PS_MAIN_ENEMIES)
+            if (m.M_ACTIVE != 0) m.CLEARED();
     }
 }
 

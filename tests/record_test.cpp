@@ -101,7 +101,7 @@ TEST(Recording, ARecordedGameReplaysToTheSameStateLines) {
     const auto here = std::filesystem::current_path();
     std::filesystem::current_path(testrun::data_dir());
     platform::set_system(&keys);
-    const int code = MAIN_RUN(seed, &recording, "record_test");
+    const int code = MAIN_RUN(seed, &recording, "record_test", nullptr);
     platform::set_system(nullptr);
     std::filesystem::current_path(here);
     recording.finish();

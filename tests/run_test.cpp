@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <set>
 #include <vector>
@@ -82,6 +83,9 @@ TEST(HeadlessRun, WrongOptionsExitWithTwo) {
         const auto r = testrun::headless(data_arg() + " " + args);
         EXPECT_EQ(r.code, 2) << args << ": " << r.err;
     }
+    // A number that is not one is told the plain range, not a double's 300 digits.
+    const auto r = testrun::headless(data_arg() + " --frames ten");
+    EXPECT_NE(r.err.find("--frames: ten is not a whole number from 1 to 9223372036854775807"), std::string::npos) << r.err;
 }
 
 TEST(HeadlessRun, BadDataExitsWithOneAndNamesTheFile) {
@@ -91,7 +95,8 @@ TEST(HeadlessRun, BadDataExitsWithOneAndNamesTheFile) {
         const char* damage;  // "remove", "magic" (first byte changed) or "cut" (cut to 60 bytes)
     };
     const Case cases[] = {{"shootshp.put", "remove"}, {"kv_font.put", "magic"}, {"lv01_bas.bmp", "magic"},
-                          {"terrain.bmp", "cut"},      {"lv01_bas.map", "remove"}, {"shootcld.put", "cut"}};
+                          {"terrain.bmp", "cut"},      {"lv01_bas.map", "remove"}, {"shootcld.put", "cut"},
+                          {"kv.pal", "remove"},        {"lv01_par.map", "cut"}};
     for (const Case& c : cases) {
         const path data = dir / "data";
         fs::remove_all(data);
@@ -110,6 +115,13 @@ TEST(HeadlessRun, BadDataExitsWithOneAndNamesTheFile) {
         EXPECT_EQ(r.code, 1) << c.file << " " << c.damage;
         EXPECT_NE(r.err.find(c.file), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        if (what == "remove") {
+            // A missing file says where it was looked for and what to do about it.
+            EXPECT_NE(r.err.find(std::string(c.file) + ": cannot be opened in " + data.string() +
+                                 ": no such file; give the data folder with --data DIR"),
+                      std::string::npos)
+                << r.err;
+        }
     }
     const auto missing = testrun::headless("--data " + (dir / "nowhere").string() + " --frames 5");
     EXPECT_EQ(missing.code, 1);
@@ -267,9 +279,13 @@ TEST(HeadlessRun, ShipFliesInThenKeepsToItsBoxAndFires) {
     EXPECT_EQ(ship(461)["y"], 184.0);
     EXPECT_EQ(ship(581)["y"], 0.0);
     EXPECT_EQ(ship(581)["frame"], 5);  // climbing tilts the body fully up
-    // Invulnerability runs out 180 frames after key control begins.
-    EXPECT_EQ(ship(291)["counter"], 0);
-    EXPECT_EQ(ship(291)["draw_mode"], 0);
+    // Invulnerability runs out 180 frames after key control begins: the counter is down to 1
+    // in frame 290, and from frame 291 the ship can be hit again (in this flight a main
+    // enemy's bullet hits it at once, which starts a new hit state).
+    EXPECT_EQ(ship(290)["counter"], 1);
+    const bool hit = ship(291)["energy"] != 128;
+    EXPECT_EQ(ship(291)["counter"], hit ? 180 : 0);
+    EXPECT_EQ(ship(291)["draw_mode"], hit ? 4 : 0);
 
     // Options orbit opposite each other.
     for (long f : {1L, 200L, 680L}) {
@@ -362,6 +378,54 @@ TEST_P(GoldenReplay, GivesTheStatesRecordedForIt) {
 
 INSTANTIATE_TEST_SUITE_P(Golden, GoldenReplay, ::testing::ValuesIn(golden_replays()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// The main-enemy replay shows what it was made for: main enemies of the four placed kinds on
+// the page, missiles in flight, a main enemy shot down (gone before its left bound) and the
+// ship hit by a cannon's bullet (one that vanishes where the ship is, in the frame the ship's
+// hit state starts).
+TEST(HeadlessRun, TheMainEnemyReplayMeetsEveryPlacedKindShootsOneDownAndIsHitByACannon) {
+    const path keys = path(KESTREL_SOURCE_DIR) / "tests" / "golden" / "main_enemies.keys";
+    const path dir = testrun::temp_folder("main-replay");
+    const auto r =
+        testrun::headless(data_arg() + " --keys " + keys.string() + " --state " + (dir / "s.jsonl").string());
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto s = testrun::read_states(dir / "s.jsonl");
+    std::set<int> kinds;
+    std::size_t missiles = 0;
+    int destroyed = 0, cannon_hits = 0;
+    for (std::size_t f = 1; f < s.size(); ++f) {
+        const auto& before = s[f - 1];
+        const auto& now = s[f];
+        missiles = std::max(missiles, now["homing"].size());
+        std::set<int> live;
+        for (const auto& m : now["main_enemies"]) {
+            live.insert(m["slot"].get<int>());
+            if (m["x"].get<double>() < 320.0) kinds.insert(m["kind"].get<int>());
+        }
+        for (const auto& m : before["main_enemies"])
+            if (!live.count(m["slot"].get<int>()) && m["x"].get<double>() > -120.0) ++destroyed;
+        if (now["ship"]["counter"] != 180 || before["ship"]["counter"] == 180) continue;
+        const double sx = now["ship"]["x"].get<double>(), sy = now["ship"]["y"].get<double>();
+        for (const auto& m : before["main_enemies"])
+            for (std::size_t c = 0; c < m["cannons"].size(); ++c)
+                for (const auto& b : m["cannons"][c]["bullets"]) {
+                    const double bx = b["x"].get<double>() + b["xv"].get<double>();
+                    const double by = b["y"].get<double>() + b["yv"].get<double>();
+                    if (std::abs(bx - sx) > 16.0 || std::abs(by - sy) > 16.0) continue;
+                    bool gone = true;
+                    for (const auto& mm : now["main_enemies"])
+                        if (mm["slot"] == m["slot"])
+                            for (const auto& bb : mm["cannons"][c]["bullets"])
+                                gone = gone && bb["slot"] != b["slot"];
+                    cannon_hits += gone;
+                }
+    }
+    EXPECT_EQ(kinds, (std::set<int>{1024, 1025, 1026, 1028}));
+    EXPECT_GT(missiles, 4u);
+    EXPECT_GT(destroyed, 0);
+    EXPECT_GT(cannon_hits, 0);
+    fs::remove_all(dir);
+}
 
 // The command line wins over a script's header: the same script with --seed and --frames
 // given runs that seed for that long (the enemies show the seed, the frame count the length).

@@ -129,3 +129,64 @@ TEST(StateLine, ListsTheLiveEnemiesBulletsAndExplosionsBySlot) {
                                                           {"xv", 0}, {"yv", 0}, {"frame", 4}}));
     game->OBJECTS.DESTROY();
 }
+
+TEST(StateLine, ListsTheFlyingMissilesAndTheLiveMainEnemiesWithCannonsAndDrawnFollowers) {
+    auto game = std::make_unique<GAMETYPE>();
+    game->SHIP.INIT();
+    game->OBJECTS.INIT();
+    HOMINGTYPE& h = game->SHIP.PS_HOMING[3];
+    h.M_ACTIVE = -1;
+    h.M_X = 12.5f;
+    h.M_Y = 40.0f;
+    h.M_ANGLE = 170;
+    h.M_TARGET_TYPE = 7;
+    h.M_TARGET_IDX = 2;
+    h.M_TARGET_NEW = 0;
+    h.M_TX = 250.0f;
+    h.M_TY = 60.25f;
+    game->SHIP.PS_HOMING[4].M_TARGET_TYPE = 6;  // not flying: not listed
+    MAINENEMYTYPE& ring = game->OBJECTS.PS_MAIN_ENEMIES[2];
+    ring.M_ACTION = 1026;
+    ring.INIT(20, 5);
+    NBARRAGE::BULLET_TYPE& b = ring.P_CANNONS[1].P_BULLETS[9];
+    b.ACTIVE = -1;
+    b.X = 33.0f;
+    b.MINFRAME = 8;
+    b.FRAME = 2;
+    MAINENEMYTYPE& straight = game->OBJECTS.PS_MAIN_ENEMIES[4];
+    straight.M_ACTION = 1025;
+    straight.INIT(20, 5);
+    std::string line;
+    headless::state_line(1, *game, line);
+    const auto j = nlohmann::ordered_json::parse(line);
+
+    ASSERT_EQ(j["homing"].size(), 1u);
+    EXPECT_EQ(j["homing"][0], nlohmann::ordered_json({{"slot", 3}, {"x", 12.5}, {"y", 40}, {"angle", 170},
+                                                      {"target_type", 7}, {"target_idx", 2},
+                                                      {"target_new", 0}, {"tx", 250}, {"ty", 60.25}}));
+    ASSERT_EQ(j["main_enemies"].size(), 2u);
+    const auto& jm = j["main_enemies"][0];
+    std::vector<std::string> keys;
+    for (const auto& item : jm.items()) keys.push_back(item.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"slot", "kind", "x", "y", "xv", "energy", "counter", "angle",
+                                              "frame", "draw_mode", "cannons", "followers"}));
+    EXPECT_EQ(jm["slot"], 2);
+    EXPECT_EQ(jm["kind"], 1026);
+    EXPECT_EQ(jm["x"], 400);
+    EXPECT_EQ(static_cast<float>(jm["xv"].get<double>()), ring.M_XV);
+    EXPECT_EQ(jm["angle"], ring.M_ANGLE);
+    ASSERT_EQ(jm["cannons"].size(), 2u);
+    EXPECT_EQ(jm["cannons"][0]["active"], -1);
+    EXPECT_TRUE(jm["cannons"][0]["bullets"].empty());
+    const nlohmann::ordered_json flying = {{"slot", 9}, {"x", 33}, {"y", 0},
+                                           {"xv", 0},   {"yv", 0}, {"image", 10}};
+    EXPECT_EQ(jm["cannons"][1]["bullets"], nlohmann::ordered_json::array({flying}));
+    ASSERT_EQ(jm["followers"].size(), 16u);
+    EXPECT_EQ(jm["followers"][1], nlohmann::ordered_json({{"i", 8}, {"x", 400}, {"y", 60}}));
+    EXPECT_EQ(jm["followers"][15]["i"], 120);
+    EXPECT_EQ(j["main_enemies"][1]["kind"], 1025);
+    EXPECT_TRUE(j["main_enemies"][1]["followers"].empty());
+    ring.CLEARED();
+    straight.CLEARED();
+    game->OBJECTS.DESTROY();
+}

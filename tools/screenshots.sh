@@ -13,12 +13,18 @@ cat > "$out/keys.txt" <<'KEYS'
 230 space down
 300 space
 KEYS
-# Frames picked from this run: a wall of kamikazes entering with aimed bullets in the air
-# (674), the ship in the middle of bursting kamikazes (4630), wave flyers firing at it (5328).
-"$top/build/kestrel-headless" --data "$top/build/data" --seed 2026 --keys "$out/keys.txt" \
-  --frames 5328 --png "$out" --png-every 2
 mkdir -p "$top/docs"
-cp "$out/frame-000674.png" "$top/docs/screenshot-1.png"
-cp "$out/frame-004630.png" "$top/docs/screenshot-2.png"
-cp "$out/frame-005328.png" "$top/docs/screenshot-3.png"
-echo "docs/screenshot-1.png .. docs/screenshot-3.png written"
+# shot N FRAME: the screen of frame FRAME of this run as docs/screenshot-N.png (the run ends
+# there, so each picture costs only the frames up to it).
+shot() {
+  "$top/build/kestrel-headless" --data "$top/build/data" --seed 2026 --keys "$out/keys.txt" \
+    --frames "$2" --png "$out" --png-every "$2"
+  cp "$out/$(printf 'frame-%06d.png' "$2")" "$top/docs/screenshot-$1.png"
+}
+shot 1 674    # a wall of kamikazes entering with aimed bullets in the air
+shot 2 4627   # the ship in the middle of bursting kamikazes
+shot 3 5328   # wave flyers firing at it
+shot 4 315    # the launch hangar: the serpent and its trail, the gunship, missiles swinging round
+shot 5 3370   # the caverns: a serpent flashing under fire inside its own stream of bullets
+shot 6 5740   # the girders: the watcher behind its wide ring, the gunship standing before it
+echo "docs/screenshot-1.png .. docs/screenshot-6.png written"

@@ -33,7 +33,7 @@ struct Picture {
 
 // ---- palette: 16 ramps of 16 shades, index = ramp * 16 + shade, shade 0 darkest ----------
 enum Ramp : int {
-    GREY = 0,     // 0 black, 2 status background, 14 energy bar, 15 white flash
+    GREY = 0,     // 0 black, 15 white flash; 2 and 14 are not grey (below)
     SKY = 1,      // sky and distant haze blues
     STEEL = 2,    // metal blue-greys: hulls, girders
     ROCK = 3,     // rock browns
@@ -51,6 +51,10 @@ enum Ramp : int {
     NAVY = 15,    // deep night blue
 };
 constexpr std::uint8_t C(int ramp, int shade) { return static_cast<std::uint8_t>(ramp * 16 + shade); }
+// The two colours the game fills the status strip with (its background and the energy bar).
+// They belong to the status area alone: no image, tile or texture may use them.
+constexpr std::uint8_t STATUS_BACKGROUND = 2;
+constexpr std::uint8_t ENERGY_BAR = 14;
 
 // Palette-file entries: bits 0-7 red, 8-15 green, 16-23 blue, each 0..63.
 using Palette = std::array<std::uint32_t, 256>;

@@ -38,7 +38,7 @@ struct CharMap {
     }
 };
 
-const std::string LEGAL = ".#LWRG%/\\^v=H-|+I";
+const std::string LEGAL = ".#LW>DS%/\\^v=H-|+I";
 
 // Sections of ten rows, joined left to right:  "section NAME", ten rows, "end".
 CharMap read_sections(const fs::path& path) {
@@ -93,7 +93,9 @@ CharMap read_sections(const fs::path& path) {
 
 enum Mat : std::uint8_t { OPEN = 0, METAL = 1, STONE = 2, OUTSIDE = 3 };
 
-bool is_block(char c) { return c == '#' || c == 'L' || c == 'W' || c == 'R' || c == 'G' || c == '%' || c == '@'; }
+bool is_block(char c) {
+    return c == '#' || c == 'L' || c == 'W' || c == '>' || c == 'D' || c == 'S' || c == '%' || c == '@';
+}
 bool is_slope(char c) { return c == '/' || c == '\\'; }
 bool is_spike(char c) { return c == '^' || c == 'v'; }
 bool is_pipe(char c) { return c == '-' || c == '|' || c == '+'; }
@@ -354,7 +356,8 @@ private:
         return C(ROCK, 3 + dither_level(v, 6, x, y));
     }
 
-    std::uint8_t metal_face(int x, int y) const {
+    // Hull plating; `floodlit` plates (the dock's hall) are two shades lighter.
+    std::uint8_t metal_face(int x, int y, bool floodlit = false) const {
         const int lx = x % TILE, ly = y % TILE;
         if (lx == TILE - 1 || ly == TILE - 1) return METAL_C.seam;
         if (lx == 0 || ly == 0) return METAL_C.seam_lit;
@@ -364,6 +367,7 @@ private:
         // A faint vertical sheen so large walls do not look flat.
         const double v = 0.55 + 0.25 * std::cos((lx - 6) / 19.0 * 3.141593) + value_noise(lx, ly, 5, TILE, 11) * 0.2 -
                          0.5 * deep(x, y);
+        if (floodlit) return dither_level(v, 2, x, y) ? C(STEEL, 10) : C(STEEL, 9);
         return dither_level(v, 2, x, y) ? METAL_C.face : METAL_C.face_dark;
     }
 
@@ -371,7 +375,7 @@ private:
     static std::uint8_t hazard_face(int x, int y) {
         const int t = (x % TILE + y % TILE) % 10;
         if (t < 5) return t == 0 ? C(YELLOW, 13) : C(YELLOW, 10);
-        return t == 9 ? C(GREY, 4) : C(GREY, 2);
+        return t == 9 ? C(GREY, 4) : C(GREY, 1);
     }
 
     // Shades every solid pixel by its distance to open space and the way that space lies:
@@ -407,7 +411,10 @@ private:
                     if (best <= 2 || seam) c = METAL_C.outline;
                     else if (best <= 5) c = lit > 0.35 ? METAL_C.lit1 : lit < -0.35 ? METAL_C.dark1 : METAL_C.mid1;
                     else if (best <= 10) c = lit > 0.35 ? METAL_C.lit2 : lit < -0.35 ? METAL_C.dark2 : METAL_C.mid2;
-                    else c = m_.at(x / TILE, y / TILE) == 'W' ? hazard_face(x, y) : metal_face(x, y);
+                    else {
+                        const char cell = m_.at(x / TILE, y / TILE);
+                        c = cell == 'W' ? hazard_face(x, y) : metal_face(x, y, cell == 'D');
+                    }
                 } else {
                     if (best <= 2 || seam) c = C(ROCK, 1);
                     else if (best <= 5) c = up > 0.6 ? C(SAND, 11) : lit > 0.3 ? C(ROCK, 11) : lit < -0.3 ? C(ROCK, 3) : C(ROCK, 8);
@@ -435,8 +442,22 @@ private:
                 if (d.at(i, j) && colour_.inside(x + i, y + j)) colour_.at(x + i, y + j) = d.at(i, j);
     }
 
-    // Details that belong to one cell: hazard stripes, window strips, vents, lamps, crystals.
+    // Decal `n` upside down, its top-left at (x, y).
+    void decal_flipped(int n, int x, int y) {
+        const auto it = decals_.find(n);
+        if (it == decals_.end()) throw AssetError("base_decals.txt: decal " + std::to_string(n) + " is missing");
+        const Picture& d = it->second;
+        for (int j = 0; j < d.h; ++j)
+            for (int i = 0; i < d.w; ++i) {
+                const std::uint8_t c = d.at(i, d.h - 1 - j);
+                if (c && colour_.inside(x + i, y + j)) colour_.at(x + i, y + j) = c;
+            }
+    }
+
+    // Details that belong to one cell: hazard stripes, window strips, vents, lamps, crystals;
+    // then the dock's sign, which is wider than a cell and goes over whatever lies beside it.
     void paint_cells() {
+        std::vector<std::pair<int, int>> signs;
         for (int cy = 0; cy < ROWS; ++cy)
             for (int cx = 0; cx < m_.width; ++cx) {
                 const char c = m_.at(cx, cy);
@@ -452,8 +473,15 @@ private:
                             const bool mullion = (x % 5) == 4;
                             p = frame ? C(STEEL, 3) : mullion ? C(STEEL, 4) : y == 9 ? C(CYAN, 14) : C(CYAN, 10);
                         }
-                } else if (c == 'R' || c == 'G') {
-                    decal(c == 'R' ? 8 : 9, px + 5, py + 5);  // navigation beacon
+                } else if (c == '>') {
+                    decal(8, px + 2, py + 5);  // approach arrows
+                } else if (c == 'D') {
+                    // A floodlight on the side of the cell that faces the dock's hall.
+                    const bool ceiling = !is_block(m_.at(cx, cy + 1));
+                    if (ceiling) decal_flipped(9, px + 2, py + 12);
+                    else decal(9, px + 2, py + 3);
+                } else if (c == 'S') {
+                    signs.push_back({px, py});
                 } else if (c == '#' && interior(cx, cy)) {
                     const int pick = static_cast<int>(h % 12);
                     if (pick < 2) decal(1, px + 4, py + 5);        // vent grille
@@ -465,6 +493,7 @@ private:
                     else if (pick <= 2) decal(6, px + 5, py + 7);  // ore
                 }
             }
+        for (auto [px, py] : signs) decal(10, px + 6, py + 4);
     }
 
     // ---- girders, pipes and pillars: objects inside their own cell, outlined afterwards -----
@@ -621,9 +650,11 @@ private:
                 for (int x = 6; x < 14; ++x) {
                     const double dx = x - 9.5, dy = y - 9.5, r2 = dx * dx + dy * dy;
                     if (r2 > 16) continue;
-                    body(px + x, py + y, r2 > 9 ? C(RED, 10) : (x == 9 || x == 10 || y == 9 || y == 10) ? C(RED, 8) : C(STEEL, 6));
+                    // A yellow hand wheel on a steel hub: the wheel reads as a ring with
+                    // spokes, not as a bright dot.
+                    body(px + x, py + y, r2 > 9 ? C(YELLOW, 10) : (x == 9 || x == 10 || y == 9 || y == 10) ? C(YELLOW, 7) : C(STEEL, 6));
                 }
-            body(px + 9, py + 9, C(RED, 13));
+            body(px + 9, py + 9, C(STEEL, 11));
         }
     }
 

@@ -66,6 +66,12 @@ Palette build() {
         }
     }
     p[0] = 0;  // colour 0 stays pure black: it is the transparent colour and the cleared page
+    // The status strip below the level is filled with colour 2 and the energy bar with colour
+    // 14, and no image uses either: the strip takes the deep navy of the night deck, a shade
+    // darker than anything on the level's floor so the view ends cleanly above it, and the bar
+    // a saturated energy green that nothing else on screen wears.
+    p[STATUS_BACKGROUND] = entry(0.035, 0.045, 0.13);
+    p[ENERGY_BAR] = entry(0.25, 1.00, 0.45);
     return p;
 }
 

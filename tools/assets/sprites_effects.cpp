@@ -198,7 +198,10 @@ struct Glow {
 };
 
 const Glow PINK{C(MAGENTA, 2), C(MAGENTA, 11), C(MAGENTA, 14), C(GREY, 15)};
-const Glow EMBER{C(RED, 2), C(RED, 11), C(ORANGE, 13), C(YELLOW, 15)};
+// The small enemies' aimed shot, the commonest danger, wears a hue the level has nowhere:
+// no rock, sunset, lamp or window is this green. (Blue would be free too, but the ship's
+// options are blue orbs.)
+const Glow SPARK{C(GREEN, 2), C(GREEN, 11), C(GREEN, 14), C(GREY, 15)};
 const Glow ICE{C(NAVY, 2), C(CYAN, 10), C(CYAN, 14), C(GREY, 15)};
 const Glow LIME{C(OLIVE, 1), C(GREEN, 11), C(GREEN, 14), C(YELLOW, 15)};
 const Glow VIOLET{C(PURPLE, 1), C(PURPLE, 11), C(PURPLE, 14), C(GREY, 15)};
@@ -295,8 +298,8 @@ Picture flash_bullet(int size) {
 void build_bullets(const Context& ctx) {
     std::map<int, Picture> store;
     for (int i = 0; i < 4; ++i) store[i] = twinkle_orb(8, PINK, i * PI / 8.0, 0.55);  // 0-3
-    const double ember[4] = {0.45, 0.62, 0.78, 0.62};
-    for (int i = 0; i < 4; ++i) store[4 + i] = pulse_orb(7, EMBER, ember[i]);  // 4-7
+    // A twinkle rather than a plain orb, so that it does not read as the cannons' green orbs.
+    for (int i = 0; i < 4; ++i) store[4 + i] = twinkle_orb(7, SPARK, i * PI / 8.0, 0.7);  // 4-7
     for (int i = 0; i < 4; ++i) store[8 + i] = bead_ring(9, ICE, i);           // 8-11
     const double lime[3] = {0.45, 0.65, 0.85};
     for (int i = 0; i < 3; ++i) store[12 + i] = pulse_orb(7, LIME, lime[i]);  // 12-14

@@ -122,10 +122,13 @@ void turned_ball(Picture& p, double cx, double cy, double rx, double ry, double 
 }
 
 // Wave flyer (fires aimed shots): a green hornet drone, nose left, a red compound eye, a
-// banded sting and a pair of glassy wings beating over three images (up, level, down).
+// banded sting and a pair of glassy wings beating over three images (up, level, down). It is
+// the one that shoots, so it is lit brightly and rimmed in a deep green rather than the navy
+// ink of the others, which would melt into the night floor.
 Picture wave_flyer(int step) {
     Picture p(22, 18);
-    const Material shell{GREEN, {2, 3, 5, 7, 9, 11, 13}};
+    const std::uint8_t rim = C(GREEN, 3);
+    const Material shell{GREEN, {5, 7, 8, 9, 11, 12, 14}};
     const double beat[3] = {-1.45, -0.8, -0.2};  // wing direction, radians from pointing back
     auto wing = [&](double dx, const Material& m, std::uint8_t vein) {
         Picture w(p.w, p.h);
@@ -135,9 +138,9 @@ Picture wave_flyer(int step) {
         for (int i = 1; i < 7; ++i)
             w.plot(static_cast<int>(std::floor(rx + dir.x * i)), static_cast<int>(std::floor(ry + dir.y * i)),
                    vein);
-        return outlined(w);
+        return assets::outlined(w, rim);
     };
-    over(p, wing(2.5, Material{CYAN, {4, 6, 7, 8}}, C(CYAN, 3)));  // the far wing, in shadow
+    over(p, wing(2.5, Material{CYAN, {6, 8, 9, 10}}, C(CYAN, 5)));  // the far wing, in shadow
     Picture body(p.w, p.h);
     // The sting: a banded abdomen hanging a little, ending in a steel point.
     const double tilt = 0.32, ax = 16.0, ay = 11.6;
@@ -149,8 +152,8 @@ Picture wave_flyer(int step) {
             const Pt n = rotate({nx, ny}, tilt);
             const double l = lambert(n.x, n.y, std::sqrt(1.0 - d2));
             const bool band = std::fmod(v.x + 20.0, 2.6) < 0.95;
-            body.at(x, y) = band ? C(OLIVE, std::clamp(static_cast<int>(l * 5.0), 1, 4))
-                                 : C(YELLOW, std::clamp(static_cast<int>(l * 10.0) + 2, 4, 12));
+            body.at(x, y) = band ? C(OLIVE, std::clamp(static_cast<int>(l * 6.0) + 3, 4, 8))
+                                 : C(YELLOW, std::clamp(static_cast<int>(l * 9.0) + 6, 8, 14));
         }
     body.plot(21, 14, C(STEEL, 11));
     body.plot(20, 14, C(STEEL, 8));
@@ -159,7 +162,7 @@ Picture wave_flyer(int step) {
     over(body, thorax);
     Picture head(p.w, p.h);
     ball(head, 4.6, 10.0, 3.9, 3.5, shell, C(GREEN, 15));
-    seam(head, head, C(GREEN, 2));
+    seam(head, head, C(GREEN, 4));
     over(body, head);
     // The compound eye and the gun under the chin.
     const std::uint8_t eye[3][3] = {{C(RED, 14), C(RED, 12), C(RED, 9)},
@@ -170,7 +173,7 @@ Picture wave_flyer(int step) {
     body.plot(2, 13, C(STEEL, 9));
     body.plot(3, 13, C(STEEL, 6));
     body.plot(1, 13, C(YELLOW, 14));
-    over(p, outlined(body));
+    over(p, assets::outlined(body, rim));
     over(p, wing(-0.5, Material{CYAN, {9, 11, 13, 14}}, C(CYAN, 7)));  // the near wing
     return p;
 }
@@ -289,22 +292,33 @@ Picture spiked_pod(int step) {
     return p;
 }
 
-// The small ring's followers: pink energy orbs that swell and shrink over six images.
-Picture energy_orb(int step) {
+// The small ring's followers: steel drones with four vanes turning 15 degrees per image (a
+// loop of six brings the next vane round) and a magenta lens, the mothership's colour, that
+// brightens and dims. Square-cut and steel-grey, so that the ring never reads as a ring of
+// pink bullets.
+Picture ring_drone(int step) {
     Picture p(10, 10);
-    const double c = 5.0, r = 3.4 + 0.7 * std::sin(step * PI / 3.0);
-    for (int y = 0; y < p.h; ++y)
-        for (int x = 0; x < p.w; ++x) {
-            const double dx = x + 0.5 - c + 0.8, dy = y + 0.5 - c + 0.8;  // hot spot up and left
-            const double d = std::sqrt((x + 0.5 - c) * (x + 0.5 - c) + (y + 0.5 - c) * (y + 0.5 - c));
-            if (d > r) continue;
-            const double hot = 1.0 - std::sqrt(dx * dx + dy * dy) / r;
-            p.at(x, y) = hot > 0.62   ? C(GREY, 15)
-                         : hot > 0.4  ? C(MAGENTA, 14)
-                         : hot > 0.15 ? C(MAGENTA, 11)
-                                      : C(MAGENTA, 7);
+    const double c = 5.0;
+    Picture vanes(p.w, p.h);
+    for (int i = 0; i < 4; ++i) {
+        const double a = i * PI / 2.0 + step * PI / 12.0 + PI / 4.0;
+        const Pt tip = rotate({5.2, 0}, a), l = rotate({1.0, -1.5}, a), r = rotate({1.0, 1.5}, a);
+        plate(vanes, {{c + l.x, c + l.y}, {c + tip.x, c + tip.y}, {c + r.x, c + r.y}}, Material{STEEL, {6, 8, 10, 12}},
+              0.5 + 0.45 * std::cos(a + PI * 0.75));
+    }
+    over(p, vanes);
+    // The hub: an eight-sided block, lit on its upper left edges.
+    for (int y = 3; y <= 6; ++y)
+        for (int x = 3; x <= 6; ++x) {
+            if ((x == 3 || x == 6) && (y == 3 || y == 6)) continue;
+            p.at(x, y) = x == 3 || y == 3 ? C(STEEL, 13) : x == 6 || y == 6 ? C(STEEL, 5) : C(STEEL, 9);
         }
-    return outlined(p, C(PURPLE, 2));
+    const int lens[6] = {9, 11, 13, 13, 11, 9};
+    p.at(4, 4) = C(MAGENTA, lens[step]);
+    p.at(5, 4) = C(MAGENTA, lens[step] - 2);
+    p.at(4, 5) = C(MAGENTA, lens[step] - 3);
+    p.at(5, 5) = C(MAGENTA, lens[step] - 4);
+    return outlined(p);
 }
 
 // A follower set that no kind drags today: an orange three-bladed spinner, 30 degrees a
@@ -335,7 +349,7 @@ void build_enemies(const Context& ctx) {
     for (int i = 0; i < 2; ++i) put(147 + i, rolling_flyer(i));
     for (int i = 0; i < 3; ++i) put(73 + i, kamikaze(i));
     for (int i = 0; i < 6; ++i) put(128 + i, spiked_pod(i));
-    for (int i = 0; i < 6; ++i) put(156 + i, energy_orb(i));
+    for (int i = 0; i < 6; ++i) put(156 + i, ring_drone(i));
     for (int i = 0; i < 4; ++i) put(91 + i, blade_pod(i));
     for (int n : {76, 77, 78, 138})
         if (!store.count(n))

@@ -12,7 +12,8 @@ int main() {
         return 1;
     }
     platform::set_system(system.get());
-    const int code = MAIN_RUN(std::nullopt, nullptr, "kestrel");
+    // The game takes its files from the folder it is started in.
+    const int code = MAIN_RUN(std::nullopt, nullptr, "kestrel", "start the game from the data folder, or run ./play");
     platform::set_system(nullptr);
     return code;
 }

@@ -176,7 +176,7 @@ int run(const Options& given) {
     Observer observer(options, sys, state.get(), objmap.get());
     if (!options.keys.empty()) observer.set_script(std::move(script));
     if (options.random_keys) observer.set_random(*options.random_keys);
-    const int code = MAIN_RUN(options.seed, &observer, "kestrel-headless");
+    const int code = MAIN_RUN(options.seed, &observer, "kestrel-headless", "give the data folder with --data DIR");
     std::filesystem::current_path(here, ec);
     platform::set_system(nullptr);
     if (code == 0 && !observer.failed().empty()) {

@@ -140,6 +140,83 @@ Json explosions_state(const OBJECTTYPE& objects) {
     return explosions;
 }
 
+// The missiles in flight, each with its slot, heading and what it aims at. A slot's target
+// fields are what the missile step left there, carried over from the slot's earlier flights
+// while there was nothing to aim at.
+Json homing_state(const SHIPTYPE& ship) {
+    Json missiles = Json::array();
+    for (std::size_t i = 0; i < ship.PS_HOMING.size(); ++i) {
+        const HOMINGTYPE& h = ship.PS_HOMING[i];
+        if (h.M_ACTIVE == 0) continue;
+        missiles.push_back({{"slot", i},
+                            {"x", float_value(h.M_X)},
+                            {"y", float_value(h.M_Y)},
+                            {"angle", h.M_ANGLE},
+                            {"target_type", h.M_TARGET_TYPE},
+                            {"target_idx", h.M_TARGET_IDX},
+                            {"target_new", h.M_TARGET_NEW},
+                            {"tx", float_value(h.M_TX)},
+                            {"ty", float_value(h.M_TY)}});
+    }
+    return missiles;
+}
+
+// One cannon of a main enemy and the bullets it has in flight, each with its slot and image.
+Json cannon_state(const NBARRAGE::TURRET_TYPE& cannon) {
+    Json bullets = Json::array();
+    for (std::size_t k = 0; k < OBJECT_BULLETS_USED(cannon); ++k) {
+        const NBARRAGE::BULLET_TYPE& b = cannon.P_BULLETS[k];
+        if (b.ACTIVE == 0) continue;
+        bullets.push_back({{"slot", k},
+                           {"x", float_value(b.X)},
+                           {"y", float_value(b.Y)},
+                           {"xv", float_value(b.XV)},
+                           {"yv", float_value(b.YV)},
+                           {"image", b.MINFRAME + b.FRAME}});
+    }
+    return {{"x", float_value(cannon.X)},
+            {"y", float_value(cannon.Y)},
+            {"rotation", cannon.ROTATION},
+            {"rotdir", cannon.ROTDIR},
+            {"targeting", cannon.TARGETING},
+            {"active", cannon.ACTIVE},
+            {"spawndelay", cannon.SPAWNDELAY},
+            {"bulletcounter", cannon.BULLETCOUNTER},
+            {"bullets", std::move(bullets)}};
+}
+
+// The live main enemies with their cannons and the followers that are drawn (every eighth;
+// none for a kind without followers).
+Json main_enemies_state(const OBJECTTYPE& objects) {
+    Json mains = Json::array();
+    for (std::size_t i = 0; i < objects.PS_MAIN_ENEMIES.size(); ++i) {
+        const MAINENEMYTYPE& m = objects.PS_MAIN_ENEMIES[i];
+        if (m.M_ACTIVE == 0) continue;
+        Json cannons = Json::array();
+        for (std::size_t j = 0; j < OBJECT_CANNONS_USED(m); ++j)
+            cannons.push_back(cannon_state(m.P_CANNONS[j]));
+        Json followers = Json::array();
+        if (m.M_HAS_FOLLOWERS == -1)
+            for (std::size_t k = 0; k < m.PS_FOLLOWERS.size(); k += OBJECT_FOLLOWER_STEP)
+                followers.push_back({{"i", k},
+                                     {"x", float_value(m.PS_FOLLOWERS[k].M_X)},
+                                     {"y", float_value(m.PS_FOLLOWERS[k].M_Y)}});
+        mains.push_back({{"slot", i},
+                         {"kind", m.M_ACTION},
+                         {"x", float_value(m.M_X)},
+                         {"y", float_value(m.M_Y)},
+                         {"xv", float_value(m.M_XV)},
+                         {"energy", m.M_ENERGY},
+                         {"counter", m.M_COUNTER},
+                         {"angle", m.M_ANGLE},
+                         {"frame", m.M_FRAME},
+                         {"draw_mode", m.M_DRAW_MODE},
+                         {"cannons", std::move(cannons)},
+                         {"followers", std::move(followers)}});
+    }
+    return mains;
+}
+
 } // namespace
 
 void state_line(long frame, const GAMETYPE& game, std::string& out) {
@@ -153,7 +230,9 @@ void state_line(long frame, const GAMETYPE& game, std::string& out) {
                        {"ship", ship_state(game.SHIP)},
                        {"options", std::move(options)},
                        {"shots", shots_state(game.SHIP)},
+                       {"homing", homing_state(game.SHIP)},
                        {"enemies", enemies_state(game.OBJECTS)},
+                       {"main_enemies", main_enemies_state(game.OBJECTS)},
                        {"bullets", bullets_state(game.OBJECTS)},
                        {"explosions", explosions_state(game.OBJECTS)},
                        {"page_crc", page_crc(game)},

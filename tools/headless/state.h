@@ -16,10 +16,11 @@ namespace headless {
 constexpr int STATE_VERSION = 2;
 
 // Replaces `out` with the state line of `game` at the end of frame `frame` (no newline):
-// "version", the frame, score and frame rate, the level, the ship, its options and the shots
-// in flight, the live small enemies, enemy bullets and explosions, then "page_crc" (page_crc
-// below) and "draws" (platform::random_draws()), so that
-// a replay that drifts shows the first frame where the drawing or the order of draws changed.
+// "version", the frame, score and frame rate, the level, the ship, its options, the shots and
+// missiles in flight, the live small enemies, main enemies (with their cannons' bullets and
+// drawn followers), enemy bullets and explosions, then "page_crc" (page_crc below) and
+// "draws" (platform::random_draws()), so that a replay that drifts shows the first frame
+// where the drawing or the order of draws changed.
 void state_line(long frame, const GAMETYPE& game, std::string& out);
 
 // A float32 field as the state writes it: reads back as the same float32.

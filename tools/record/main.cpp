@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     platform::set_system(&keys);
     int code = 0;
     try {
-        code = MAIN_RUN(seed, &recording, "kestrel-record");
+        code = MAIN_RUN(seed, &recording, "kestrel-record", "start it from the data folder");
     } catch (const std::exception& e) {
         // A fault in the middle of a game: the recording up to it is what a bug report needs.
         std::fprintf(stderr, "kestrel-record: internal error: %s\n", e.what());

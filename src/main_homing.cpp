@@ -1,0 +1,149 @@
+// main_homing -- the homing missiles' frame: letting go of targets that have left play, the
+// target search, the move with its 10-degree turn, the animation and the drawing.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/image.h"
+#include "src/OBJECTS.h"
+#include "src/SCREEN.h"
+#include "src/main.h"
+#include "src/numbers.h"
+
+namespace {
+
+// Where a missile aims while there is no enemy to aim at: far beyond the right edge, 32
+// pixels below (even slots) or above (odd slots) itself, so that it loops round and drifts.
+constexpr float DEFAULT_AIM_X = 420.0f;
+constexpr std::int32_t HOME_ROT_EVEN = 32;
+constexpr std::int32_t HOME_ROT_ODD = -32;
+constexpr std::int32_t TURN = 10;  // degrees a frame, never less: a missile never flies straight
+
+// A missile is ended once outside this box (its top-left corner, page pixels).
+constexpr float BOX_LEFT = -50.0f;
+constexpr float BOX_RIGHT = 370.0f;
+constexpr float BOX_TOP = -50.0f;
+constexpr float BOX_BOTTOM = 290.0f;
+
+constexpr std::int32_t TARGET_SMALL = 6;  // M_TARGET_TYPE: a small enemy
+constexpr std::int32_t TARGET_MAIN = 7;   // a main enemy
+
+std::size_t missiles_used(const SHIPTYPE& ship) {
+    return std::min(ship.PS_HOMING.size(), static_cast<std::size_t>(SHIP_HOMING_USED));
+}
+
+// Whether slot idx of a pool is out of play (or names no slot at all). The release tests
+// M_ACTIVE against -1, the search below against 0; the pools hold only those two values.
+template <class POOL>
+bool gone(const POOL& pool, std::int32_t idx) {
+    const std::size_t at = static_cast<std::size_t>(idx);
+    return idx >= 0 && at < pool.size() && pool[at].M_ACTIVE != -1;
+}
+
+// The lowest live slot of a pool, or -1.
+template <class POOL>
+std::int32_t first_live(const POOL& pool) {
+    for (std::size_t j = 0; j < pool.size(); ++j)
+        if (pool[j].M_ACTIVE != 0) return static_cast<std::int32_t>(j);
+    return -1;
+}
+
+}  // namespace
+
+void SHIP_DO_HOMING(SHIPTYPE& SHIP, OBJECTTYPE& OBJ) {
+    const std::size_t used = missiles_used(SHIP);
+
+    // A missile whose target has left play needs a new one. Whether a missile aiming at a
+    // small enemy (any type but 7) is let go depends only on that enemy's slot, and one aiming
+    // at a main enemy (any type but 6) only on that slot, with the small enemies first: so
+    // each missile is looked at once instead of once per enemy slot. Missiles that are not
+    // flying are let go the same way.
+    for (std::size_t i = 0; i < used; ++i) {
+        HOMINGTYPE& homing = SHIP.PS_HOMING[i];
+        if (homing.M_TARGET_TYPE != TARGET_MAIN && homing.M_TARGET_NEW != -1 &&
+            gone(OBJ.PS_ENEMIES, homing.M_TARGET_IDX)) {
+            homing.M_TARGET_NEW = -1;
+            homing.M_TARGET_TYPE = 0;
+        }
+        if (homing.M_TARGET_TYPE != TARGET_SMALL && homing.M_TARGET_NEW != -1 &&
+            gone(OBJ.PS_MAIN_ENEMIES, homing.M_TARGET_IDX)) {
+            homing.M_TARGET_NEW = -1;
+            homing.M_TARGET_TYPE = 0;
+        }
+    }
+
+    for (std::size_t i = 0; i < used; ++i) {
+        HOMINGTYPE& homing = SHIP.PS_HOMING[i];
+        if (homing.M_ACTIVE == 0) continue;
+        if (homing.M_TARGET_NEW != 0)
+            SHIP_DO_HOMING_CHECKOBJECT2HOME(homing, OBJ, i % 2 == 0 ? HOME_ROT_EVEN : HOME_ROT_ODD);
+        SHIP_MOVE_HOMING(SHIP, static_cast<std::int32_t>(i));
+        // A new image every second frame.
+        homing.M_ANIM_FLAG = (homing.M_ANIM_FLAG + 1) & 1;
+        if (homing.M_ANIM_FLAG == 0)
+            homing.M_FRAME = homing.M_MAX_FRAME > 0 ? (homing.M_FRAME + 1) % homing.M_MAX_FRAME : 0;
+        // Drawn even when the move has just ended it.
+        const std::int32_t image = homing.M_START_FRAME + homing.M_FRAME;
+        const std::uint8_t* sprite =
+            image >= 0 ? SHIP.S_IMAGE.IMAGE(static_cast<std::uint32_t>(image)) : nullptr;
+        if (sprite != nullptr && SCREEN_BUFFER != nullptr)
+            platform::put_image(SCREEN_BUFFER, homing.M_X, homing.M_Y, sprite, platform::Put::Transparent);
+    }
+}
+
+void SHIP_DO_HOMING_CHECKOBJECT2HOME(HOMINGTYPE& HOMING, OBJECTTYPE& OBJ, std::int32_t HOME_ROT) {
+    HOMING.M_TX = DEFAULT_AIM_X;
+    HOMING.M_TY = num::f32(static_cast<double>(HOMING.M_Y) + HOME_ROT);
+
+    // Main enemies come first. With no enemy in play the type stays what it was.
+    const std::int32_t small = first_live(OBJ.PS_ENEMIES);
+    const std::int32_t main = first_live(OBJ.PS_MAIN_ENEMIES);
+    if (small >= 0) HOMING.M_TARGET_TYPE = TARGET_SMALL;
+    if (main >= 0) HOMING.M_TARGET_TYPE = TARGET_MAIN;
+
+    // The aim point is where the target is now; it is not followed until the next search.
+    if (HOMING.M_TARGET_TYPE == TARGET_MAIN) {
+        if (main < 0) return;
+        const MAINENEMYTYPE& target = OBJ.PS_MAIN_ENEMIES[static_cast<std::size_t>(main)];
+        HOMING.M_TX = target.M_X;
+        HOMING.M_TY = target.M_Y;
+        HOMING.M_TARGET_IDX = main;
+    } else {
+        if (small < 0) return;
+        const ENEMYTYPE& target = OBJ.PS_ENEMIES[static_cast<std::size_t>(small)];
+        HOMING.M_TX = target.M_X;
+        HOMING.M_TY = target.M_Y;
+        HOMING.M_TARGET_IDX = small;
+    }
+    HOMING.M_TARGET_NEW = 0;
+}
+
+void SHIP_MOVE_HOMING(SHIPTYPE& SHIP, std::int32_t I) {
+    if (I < 0 || static_cast<std::size_t>(I) >= SHIP.PS_HOMING.size()) return;
+    HOMINGTYPE& homing = SHIP.PS_HOMING[static_cast<std::size_t>(I)];
+    // The heading is kept in 0..359 by the turn below; a slot written otherwise is read
+    // wrapped rather than outside the tables.
+    const std::int32_t a = ((homing.M_ANGLE % 360) + 360) % 360;
+    const double speed = static_cast<double>(homing.M_SPEED);
+    homing.M_XV = num::f32(speed * static_cast<double>(SHIP.PM_COS[static_cast<std::size_t>(a)]));
+    homing.M_YV = num::f32(speed * static_cast<double>(SHIP.PM_SIN[static_cast<std::size_t>(a)]));
+    homing.M_X = num::f32(static_cast<double>(homing.M_X) + static_cast<double>(homing.M_XV));
+    homing.M_Y = num::f32(static_cast<double>(homing.M_Y) + static_cast<double>(homing.M_YV));
+    if (homing.M_X < BOX_LEFT || homing.M_X > BOX_RIGHT || homing.M_Y < BOX_TOP || homing.M_Y > BOX_BOTTOM) {
+        homing.M_TARGET_NEW = -1;
+        homing.M_ACTIVE = 0;
+    }
+
+    // Which side of the line of flight the aim point lies on, from the new position and
+    // this frame's velocity: positive turns the heading back 10 degrees, anything else
+    // (the other side, dead ahead, dead behind) on by 10. Used from the next frame on.
+    const double to_x = static_cast<double>(homing.M_TX) - static_cast<double>(homing.M_X);
+    const double to_y = static_cast<double>(homing.M_TY) - static_cast<double>(homing.M_Y);
+    const double dot = to_x * static_cast<double>(homing.M_YV) - to_y * static_cast<double>(homing.M_XV);
+    if (dot > 0.0) {
+        homing.M_ANGLE = a - TURN;
+        if (homing.M_ANGLE < 0) homing.M_ANGLE += 360;
+    } else {
+        homing.M_ANGLE = (a + TURN) % 360;
+    }
+}
