@@ -8,18 +8,37 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <new>
 #include <system_error>
 #include <utility>
+
+#include "platform/quote.h"
 
 namespace platform {
 
 namespace {
 
-// what() must stay one line even if a problem text brings a line break with it.
-std::string one_line(std::string s) {
-    for (char& c : s)
-        if (c == '\n' || c == '\r') c = ' ';
-    return s;
+// what() must stay one short printable line whatever the parts bring: a line break becomes a
+// blank, an escape sequence or a NUL byte from a file's name or contents an escape. The problem
+// quotes any input itself (platform::quote), so only control bytes are touched here.
+std::string one_line(const std::string& file, const std::string& problem) {
+    constexpr std::size_t MOST = 400;
+    std::string out = printable(file, 200) + ": ";
+    static const char HEX[] = "0123456789abcdef";
+    for (std::size_t i = 0; i < problem.size() && i < MOST; ++i) {
+        const unsigned char c = static_cast<unsigned char>(problem[i]);
+        if (c == '\n' || c == '\r') {
+            out += ' ';  // a line break in a problem's own words reads as a blank
+        } else if (c < 0x20 || c == 0x7f) {
+            out += "\\x";
+            out += HEX[c >> 4];
+            out += HEX[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    if (problem.size() > MOST) out += "...";
+    return out;
 }
 
 bool is_separator(char c) { return c == ',' || c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -27,7 +46,11 @@ bool is_separator(char c) { return c == ',' || c == ' ' || c == '\t' || c == '\r
 } // namespace
 
 DataError::DataError(const std::string& file, const std::string& problem)
-    : std::runtime_error(one_line(file + ": " + problem)), file_(file), problem_(problem) {}
+    : std::runtime_error(one_line(file, problem)), file_(file), problem_(problem) {}
+
+void no_memory_for(const std::string& file) {
+    throw DataError(file, "there is not the memory to load it");
+}
 
 DataError cannot_open(const std::string& path) {
     namespace fs = std::filesystem;
@@ -76,20 +99,26 @@ std::size_t read_bytes(const std::string& path, std::uint64_t offset, void* dest
     return static_cast<std::size_t>(in.gcount());
 }
 
-std::optional<std::string> read_file(const std::string& path) {
+std::optional<std::string> read_file(const std::string& path, std::uint64_t limit) {
     const auto size = file_size(path);
     if (!size) return std::nullopt;
-    if (*size > std::string().max_size()) return std::nullopt;
-    std::string text(static_cast<std::size_t>(*size), '\0');
-    text.resize(read_bytes(path, 0, text.data(), text.size()));
-    return text;
+    if (*size > limit)
+        throw DataError(path, "is " + std::to_string(*size) + " bytes; a file of its kind may hold at most " +
+                                  std::to_string(limit));
+    try {
+        std::string text(static_cast<std::size_t>(*size), '\0');
+        text.resize(read_bytes(path, 0, text.data(), text.size()));
+        return text;
+    } catch (const std::bad_alloc&) {
+        no_memory_for(path);
+    }
 }
 
 // ---- TextReader -----------------------------------------------------------------
 
-bool TextReader::open(const std::string& path) {
+bool TextReader::open(const std::string& path, std::uint64_t limit) {
     close();
-    std::optional<std::string> text = read_file(path);
+    std::optional<std::string> text = read_file(path, limit);
     if (!text) return false;
     text_ = std::move(*text);
     return true;

@@ -9,7 +9,8 @@
 
 namespace platform {
 
-// A data file that is missing or malformed. what() is one line: "FILE: what is wrong".
+// A data file that is missing or malformed. what() is one short printable line, "FILE: what
+// is wrong": control bytes in either part are escaped and an overlong problem is cut.
 // Thrown only while loading, caught by the program's entry, which prints it and exits 1.
 class DataError : public std::runtime_error {
 public:
@@ -34,8 +35,19 @@ DataError cannot_open(const std::string& path);
 std::optional<std::uint64_t> file_size(const std::string& path);
 // Read up to `count` bytes at `offset` into `dest`; returns the number read (0 if missing).
 std::size_t read_bytes(const std::string& path, std::uint64_t offset, void* dest, std::size_t count);
+// The most a file read whole may hold, by kind: far above what the game's own files need (its
+// widest map is under 8 MB), low enough that a huge or endless file is refused at once
+// instead of being read into memory first.
+constexpr std::uint64_t MAX_TEXT_FILE_BYTES = std::uint64_t{32} << 20;  // map files, descriptions
+constexpr std::uint64_t MAX_KEY_SCRIPT_BYTES = std::uint64_t{16} << 20;
+
 // The whole file, or nothing when it cannot be opened: every reader of a whole file uses this.
-std::optional<std::string> read_file(const std::string& path);
+// Held once, in the string returned. Throws DataError naming the file when it holds more than
+// `limit` bytes, or when there is not the memory to hold it.
+std::optional<std::string> read_file(const std::string& path, std::uint64_t limit = MAX_TEXT_FILE_BYTES);
+// The lack of memory while `file` was being loaded, as the DataError that names it: no
+// allocation failure leaves a loader without the name of the file it was loading.
+[[noreturn]] void no_memory_for(const std::string& file);
 
 // The one tokenizer of the game's text files (map files, strip descriptions, key scripts).
 // Reads items separated by commas, blanks (spaces, tabs) or line breaks; a run of separators
@@ -43,8 +55,8 @@ std::optional<std::string> read_file(const std::string& path);
 class TextReader {
 public:
     enum class Status { Ok, End, Bad };
-    // False when the file cannot be opened.
-    bool open(const std::string& path);
+    // False when the file cannot be opened; a DataError for one above `limit` bytes.
+    bool open(const std::string& path, std::uint64_t limit = MAX_TEXT_FILE_BYTES);
     // Read items from `text` instead of a file (tests, text already in memory).
     void open_text(std::string text);
     void close();

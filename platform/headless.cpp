@@ -7,10 +7,12 @@
 #include <cmath>
 #include <iostream>
 #include <limits>
+#include <new>
 #include <optional>
 #include <stdexcept>
 
 #include "platform/files.h"
+#include "platform/quote.h"
 
 namespace platform {
 
@@ -101,9 +103,13 @@ std::vector<std::string> split_words(const std::string& line) {
 } // namespace
 
 KeyScript KeyScript::load(const std::string& path) {
-    const std::optional<std::string> text = read_file(path);
+    const std::optional<std::string> text = read_file(path, MAX_KEY_SCRIPT_BYTES);
     if (!text) throw cannot_open(path);
-    return parse(*text, path);
+    try {
+        return parse(*text, path);
+    } catch (const std::bad_alloc&) {
+        no_memory_for(path);
+    }
 }
 
 KeyScript KeyScript::parse(const std::string& text, const std::string& name) {
@@ -134,8 +140,8 @@ KeyScript KeyScript::parse(const std::string& text, const std::string& name) {
         const std::string& f = words[0];
         const auto [end, ec] = std::from_chars(f.data(), f.data() + f.size(), frame);
         if (ec != std::errc() || end != f.data() + f.size())
-            fail("\"" + f + "\" is not a frame number");
-        if (frame < 1) fail("frame " + f + " is before frame 1");
+            fail(quote(f) + " is not a frame number");
+        if (frame < 1) fail("frame " + f + " is before frame 1");  // a plain number: from_chars took it
         if (!script.steps_.empty() && frame <= script.steps_.back().frame)
             fail("frame " + f + " does not come after frame "
                  + std::to_string(script.steps_.back().frame));
@@ -146,8 +152,8 @@ KeyScript KeyScript::parse(const std::string& text, const std::string& name) {
             for (std::size_t i = 1; i < words.size(); ++i) {
                 const int code = key_code(words[i]);
                 if (code < 0)
-                    fail("unknown key \"" + words[i]
-                         + "\" (escape, space, up, down, left, right, a scan code 0-127, or - alone)");
+                    fail("unknown key " + quote(words[i])
+                         + " (escape, space, up, down, left, right, a scan code 0-127, or - alone)");
                 step.keys.set(static_cast<std::size_t>(code));
             }
         }
@@ -196,14 +202,14 @@ void KeyScript::read_header(const std::vector<std::string>& words, Fail& fail) {
         const bool whole = ec == std::errc() && end == value.data() + value.size();
         if (key == "seed") {
             if (!whole || n > std::numeric_limits<std::uint32_t>::max())
-                fail("the seed \"" + value + "\" is not a whole number from 0 to 4294967295");
+                fail("the seed " + quote(value) + " is not a whole number from 0 to 4294967295");
             seed_ = static_cast<std::uint32_t>(n);
         } else if (key == "frames") {
             if (!whole || n < 1 || n > static_cast<std::uint64_t>(std::numeric_limits<long>::max()))
-                fail("the frame count \"" + value + "\" is not a whole number above 0");
+                fail("the frame count " + quote(value) + " is not a whole number above 0");
             frames_ = static_cast<long>(n);
         } else {
-            fail("the header knows \"seed\" and \"frames\", not \"" + key + "\"");
+            fail("the header knows \"seed\" and \"frames\", not " + quote(key));
         }
     }
 }

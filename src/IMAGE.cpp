@@ -7,10 +7,12 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <optional>
 
 #include "platform/files.h"
 #include "platform/image.h"
+#include "platform/quote.h"
 #include "platform/system.h"
 
 // Image buffers are read from files straight into the 16-bit words of P_DATA.
@@ -31,10 +33,10 @@ using WorkingImage = std::unique_ptr<std::uint8_t, ImageRelease>;
 
 // The one failure the game reports itself: shown on the screen, a key awaited, then the
 // program ends (the entry turns IMAGE_FATAL into exit code 1).
-[[noreturn]] void no_memory(const char* message) {
+[[noreturn]] void no_memory(const char* message, const std::string& file) {
     platform::sys().print_line(message);
     platform::sys().wait_key();
-    throw IMAGE_FATAL(message);
+    throw IMAGE_FATAL(message, file);
 }
 
 // Words an image buffer of w x h pixels takes: header, pixels, and the pad byte when the
@@ -91,11 +93,14 @@ const std::uint8_t* IMAGETYPE::IMAGE(std::uint32_t n) const {
 }
 
 // ---- image files --------------------------------------------------------------------------
+// Each loader is a function-try-block: a lack of memory anywhere in it is reported as a
+// DataError naming the file it was loading (the game's own on-screen message is kept for the working
+// bitmap the platform could not give).
 
 // The operations are the methods; the store holds no data of its own to set up.
 void IMAGETYPE::INIT() {}
 
-void IMAGETYPE::LOAD() {
+void IMAGETYPE::LOAD() try {
     const std::string& file = M_FILENAME;
     P_DATAINDEX.clear();  // a failed load leaves no index into a changed block
     const std::optional<std::uint64_t> size = platform::file_size(file);
@@ -119,6 +124,8 @@ void IMAGETYPE::LOAD() {
     if (platform::read_bytes(file, PUT_HEADER_BYTES, P_DATA.data(), want) != want)
         throw DataError(file, "cannot be read");
     INDEX();
+} catch (const std::bad_alloc&) {
+    platform::no_memory_for(M_FILENAME);
 }
 
 void IMAGETYPE::INDEX() {
@@ -148,7 +155,7 @@ void IMAGETYPE::DESTROY() {
 
 // ---- bitmaps ------------------------------------------------------------------------------
 
-void IMAGETYPE::LOAD_BMP(std::int32_t WID, std::int32_t HEI) {
+void IMAGETYPE::LOAD_BMP(std::int32_t WID, std::int32_t HEI) try {
     const std::string& file = M_FILENAME;
     P_DATAINDEX.clear();
     const platform::BmpInfo info = platform::bmp_probe(file);
@@ -157,24 +164,28 @@ void IMAGETYPE::LOAD_BMP(std::int32_t WID, std::int32_t HEI) {
     const std::uint32_t words = checked_words(file, image_words(WID, HEI));
 
     WorkingImage bitmap(platform::create_image(WID, HEI));
-    if (!bitmap) no_memory("error allocating memory to hold BMP in image_load_BMP");
+    if (!bitmap) no_memory("error allocating memory to hold BMP in image_load_BMP", file);
     platform::load_bmp(file, bitmap.get());
 
     M_SIZE = words;
     P_DATA.assign(words, 0);
     std::memcpy(P_DATA.data(), bitmap.get(), platform::image_bytes(WID, HEI));
     INDEX();
+} catch (const std::bad_alloc&) {
+    platform::no_memory_for(M_FILENAME);
 }
 
-void IMAGETYPE::LOAD_BMP_SET(std::int32_t TILE_WID, std::int32_t TILE_HEI) {
+void IMAGETYPE::LOAD_BMP_SET(std::int32_t TILE_WID, std::int32_t TILE_HEI) try {
     // The probe also handles bitmaps stored top-down, whose height field is negative.
     const platform::BmpInfo info = platform::bmp_probe(M_FILENAME);
     LOAD_BMP(info.width, info.height);
     INDEX_BMP(TILE_WID, TILE_HEI, info.width, info.height);
+} catch (const std::bad_alloc&) {
+    platform::no_memory_for(M_FILENAME);
 }
 
 void IMAGETYPE::INDEX_BMP(std::int32_t TILE_WID, std::int32_t TILE_HEI, std::int32_t BMP_WID,
-                          std::int32_t BMP_HEI) {
+                          std::int32_t BMP_HEI) try {
     const std::string& file = M_FILENAME;
     if (TILE_WID <= 0 || TILE_HEI <= 0)
         throw DataError(file, "cannot be cut into tiles of " + size_text(TILE_WID, TILE_HEI) + " pixels");
@@ -190,7 +201,7 @@ void IMAGETYPE::INDEX_BMP(std::int32_t TILE_WID, std::int32_t TILE_HEI, std::int
     const std::uint32_t total = checked_words(file, size * numtiles);
 
     WorkingImage buffer(platform::create_image(BMP_WID, BMP_HEI));
-    if (!buffer) no_memory("error allocating memory to hold BMP in image_index_BMP");
+    if (!buffer) no_memory("error allocating memory to hold BMP in image_index_BMP", file);
     platform::put_image(buffer.get(), 0, 0, whole, platform::Put::Opaque);
 
     M_SIZE = total;
@@ -209,6 +220,8 @@ void IMAGETYPE::INDEX_BMP(std::int32_t TILE_WID, std::int32_t TILE_HEI, std::int
     }
     P_DATAINDEX = std::move(index);
     M_MAXINDEX = static_cast<std::uint32_t>(numtiles) - 1;
+} catch (const std::bad_alloc&) {
+    platform::no_memory_for(M_FILENAME);
 }
 
 namespace {
@@ -227,16 +240,36 @@ std::int32_t read_int(platform::TextReader& reader, const std::string& file, con
 
 struct StripRecord {
     std::int32_t start, wid, hei, offset;
+    std::string where;  // "record N ("name")", for messages
+    // The bytes of the block the record's image takes: [first, end).
+    std::uint64_t first() const { return static_cast<std::uint64_t>(offset) * 2; }
+    std::uint64_t end() const { return first() + platform::image_bytes(wid, hei); }
 };
+
+// Records whose images share bytes of the block would overwrite each other, a later one the
+// header of an earlier, whose drawing would then read past the block: refused, naming both.
+void refuse_overlaps(const std::string& desc, std::vector<StripRecord> records) {
+    // Stable: of two records at one place, the earlier in the file is named as the one overlapped.
+    std::stable_sort(records.begin(), records.end(),
+                     [](const StripRecord& a, const StripRecord& b) { return a.first() < b.first(); });
+    for (std::size_t i = 1; i < records.size(); ++i) {
+        const StripRecord& a = records[i - 1];
+        const StripRecord& b = records[i];
+        if (b.first() < a.end())
+            throw DataError(desc, b.where + ": its image at bytes " + std::to_string(b.first()) + " to " +
+                                      std::to_string(b.end() - 1) + " of the block overlaps that of " + a.where +
+                                      " at bytes " + std::to_string(a.first()) + " to " + std::to_string(a.end() - 1));
+    }
+}
 
 } // namespace
 
-void IMAGETYPE::LOAD_BMP_SETL() {
+void IMAGETYPE::LOAD_BMP_SETL() try {
     const std::string& file = M_FILENAME;
     P_DATAINDEX.clear();
     const platform::BmpInfo info = platform::bmp_probe(file);
     WorkingImage buffer(platform::create_image(info.width, info.height));
-    if (!buffer) no_memory("error allocating memory to hold BMP in image_load_BMP_setl");
+    if (!buffer) no_memory("error allocating memory to hold BMP in image_load_BMP_setl", file);
     platform::load_bmp(file, buffer.get());
 
     const std::string desc = description_name(file);
@@ -261,7 +294,7 @@ void IMAGETYPE::LOAD_BMP_SETL() {
         r.wid = read_int(reader, desc, rec + "'s width");
         r.hei = read_int(reader, desc, rec + "'s height");
         r.offset = read_int(reader, desc, rec + "'s offset");
-        const std::string where = rec + " (\"" + name + "\")";
+        const std::string where = rec + " (" + platform::quote(name) + ")";
         if (r.wid <= 0 || r.hei <= 0)
             throw DataError(desc, where + ": size " + size_text(r.wid, r.hei) + " is not positive");
         if (r.start < 0 || static_cast<std::int64_t>(r.start) + r.wid > info.width || r.hei > info.height)
@@ -274,8 +307,10 @@ void IMAGETYPE::LOAD_BMP_SETL() {
             throw DataError(desc, where + ": a " + size_text(r.wid, r.hei) + " image at word " +
                                       std::to_string(r.offset) + " does not fit the block of " +
                                       std::to_string(max_element) + " bytes");
-        records.push_back(r);
+        r.where = where;
+        records.push_back(std::move(r));
     }
+    refuse_overlaps(desc, records);
 
     // The block is max_element bytes, rounded up to whole words; M_SIZE is left as it was.
     P_DATA.assign((static_cast<std::size_t>(max_element) + 1) / 2, 0);
@@ -288,4 +323,6 @@ void IMAGETYPE::LOAD_BMP_SETL() {
     }
     P_DATAINDEX = std::move(index);
     M_MAXINDEX = static_cast<std::uint32_t>(max_index);
+} catch (const std::bad_alloc&) {
+    platform::no_memory_for(M_FILENAME);
 }

@@ -9,14 +9,17 @@
 
 // The lack of memory for a bitmap's image ends the program. By the time this is thrown the
 // message has been shown with print_line and a key press awaited; the program's entry
-// catches it (before platform::DataError) and exits with code 1 without printing it again.
+// catches it (before platform::DataError), names the file on stderr and exits with code 1.
 struct IMAGE_FATAL : std::runtime_error {
-    using std::runtime_error::runtime_error;
+    IMAGE_FATAL(const std::string& message, std::string bitmap)
+        : std::runtime_error(message), file(std::move(bitmap)) {}
+    std::string file;  // the bitmap that was being loaded
 };
 
 // Bad data files (missing, truncated, malformed, a bitmap of the wrong size, description
-// records outside the bitmap or the block) are refused with platform::DataError, whose
-// what() names the file and the fault in one line.
+// records outside the bitmap or the block or over each other) are refused with
+// platform::DataError, whose what() names the file and the fault in one line; so is a lack
+// of memory for the store's block.
 
 // Loads the 256-entry palette file and sets the screen palette from it. A short file leaves
 // the unread entries black (every byte beyond the file's end reads as 0); a missing or empty

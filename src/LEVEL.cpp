@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <stdexcept>
 #include <utility>
 
@@ -224,10 +225,18 @@ void LEVELTYPE::LOAD() {
     M_MODE = 0;
 
     auto cells = [](std::int32_t W, std::int32_t H) { return static_cast<std::size_t>(W) * H + 2; };
-    P_BAS_MAP.assign(cells(M_BAS_MAX_X, M_BAS_MAX_Y), 0);
-    P_OBJ_MAP.assign(cells(M_BAS_MAX_X, M_BAS_MAX_Y), 0);
-    P_PAR_MAP.assign(cells(M_PAR_MAX_X, M_PAR_MAX_Y), 0);
-    P_FOR_MAP.assign(cells(M_FOR_MAX_X, M_FOR_MAX_Y), 0);
+    // The widths are bounded, so these are small; a lack of memory still names the map.
+    const char* map = LEVEL_BAS_MAP_FILE;
+    try {
+        P_BAS_MAP.assign(cells(M_BAS_MAX_X, M_BAS_MAX_Y), 0);
+        P_OBJ_MAP.assign(cells(M_BAS_MAX_X, M_BAS_MAX_Y), 0);
+        map = LEVEL_PAR_MAP_FILE;
+        P_PAR_MAP.assign(cells(M_PAR_MAX_X, M_PAR_MAX_Y), 0);
+        map = LEVEL_FOR_MAP_FILE;
+        P_FOR_MAP.assign(cells(M_FOR_MAX_X, M_FOR_MAX_Y), 0);
+    } catch (const std::bad_alloc&) {
+        platform::no_memory_for(map);
+    }
 
     S_IMAGE_BAS.M_FILENAME = M_BAS_FILE;
     S_IMAGE_BAS.LOAD_BMP_SET(M_TILE_SIZEX, M_TILE_SIZEY);

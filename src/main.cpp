@@ -10,6 +10,7 @@
 #include "numbers.h"
 #include "platform/files.h"
 #include "platform/image.h"
+#include "platform/quote.h"
 #include "platform/random.h"
 #include "platform/system.h"
 
@@ -191,8 +192,11 @@ int MAIN_RUN(std::optional<std::uint32_t> seed, FRAME_OBSERVER* observer, const 
     auto game = std::make_unique<GAMETYPE>();
     try {
         MAIN_START(*game, seed ? *seed : platform::sys().seed_seconds());
-    } catch (const IMAGE_FATAL&) {
-        return 1;  // its message has been shown on the screen already
+    } catch (const IMAGE_FATAL& e) {
+        // Its message has been shown on the screen already; stderr names the file as well.
+        std::fprintf(stderr, "%s: %s: there is not the memory to load it\n", program,
+                     platform::printable(e.file, 200).c_str());
+        return 1;
     } catch (const std::logic_error& e) {
         // A routine called against its contract: a fault of the program, not of the data, so
         // it is not dressed up as a bad data file.

@@ -345,6 +345,14 @@ TEST_F(ImageFiles, StripImagesGoWhereTheDescriptionSays) {
     expect_region(s.IMAGE(0), 4, 3, 0, 0);
     expect_region(s.IMAGE(1), 5, 10, 10, 0);
 
+    // An image of odd size may be followed at the very next word.
+    write_text("ship.txt", "40, 1\na, 0, 0, 3, 3, 0\nb, 1, 4, 4, 3, 7\n");
+    IMAGETYPE odd = store_for(path("ship.v2.bmp"));
+    odd.LOAD_BMP_SETL();
+    EXPECT_EQ(odd.P_DATAINDEX, (std::vector<std::uint32_t>{0, 7}));
+    expect_region(odd.IMAGE(0), 3, 3, 0, 0);
+    expect_region(odd.IMAGE(1), 4, 3, 4, 0);
+
     write_text("ship.txt", "0, -1\n");
     IMAGETYPE empty = store_for(path("ship.v2.bmp"));
     empty.LOAD_BMP_SETL();
@@ -373,6 +381,14 @@ TEST_F(ImageFiles, BadDescriptionsAreRefusedNamingTheDescription) {
         {"40, 0\nnose 0 0 4 3 0\n", "ends before record 0's number"},  // the whole line is the name
         {"40, 0\na, 0, 0, four, 3, 0\n", "line 2: record 0's width is not a whole number"},
         {"forty, 0\n", "the block size is not a whole number"},
+        // Overlapping images: the later one would overwrite the earlier's header or pixels.
+        {"80, 1\na, 0, 0, 4, 3, 0\nb, 1, 4, 4, 3, 1\n",
+         "record 1 (\"b\"): its image at bytes 2 to 17 of the block overlaps that of record 0 (\"a\") at bytes 0 to 15"},
+        {"80, 1\na, 0, 0, 4, 3, 0\nb, 1, 4, 4, 3, 0\n", "record 1 (\"b\"): its image at bytes 0 to 15"},
+        {"80, 1\na, 0, 0, 4, 3, 4\nb, 1, 4, 4, 3, 0\n", "record 0 (\"a\"): its image at bytes 8 to 23"},
+        {"80, 1\na, 0, 0, 3, 3, 0\nb, 1, 4, 4, 3, 6\n", "record 1 (\"b\"): its image at bytes 12 to 27"},
+        // A name is quoted short and escaped, whatever the file holds.
+        {"40, 0\n\x1b[31m\x01nose, 0, 0, 0, 3, 0\n", "record 0 (\"\\x1b[31m\\x01nose\"): size 0x3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -47,7 +47,7 @@ bool is_source(const fs::path& p) {
 std::vector<std::string> files_including(const fs::path& root, bool (*includes)(const std::string&), int& scanned) {
     std::vector<std::string> found;
     scanned = 0;
-    for (const char* dir : {"src", "tools", "tests", "bench", "platform"}) {
+    for (const char* dir : {"src", "tools", "tests", "bench", "platform", "fuzz"}) {
         if (!fs::is_directory(root / dir)) continue;
         for (const auto& entry : fs::recursive_directory_iterator(root / dir)) {
             if (!entry.is_regular_file() || !is_source(entry.path())) continue;

@@ -287,6 +287,15 @@ TEST(Files, DataErrorIsOneLineNamingTheFile) {
     const platform::DataError e("lv01_bas.map", "row 3 is short\nsecond line");
     EXPECT_EQ(std::string(e.what()), "lv01_bas.map: row 3 is short second line");
     EXPECT_EQ(e.file(), "lv01_bas.map");
+
+    // Control bytes from a file's name or contents cannot reach the terminal, a NUL cannot cut
+    // the message, and a problem that brings a whole file with it is cut short.
+    using namespace std::string_literals;
+    const platform::DataError odd("a\x1b[2Jb\0.keys"s, "bad\x07 \0word"s);
+    EXPECT_EQ(std::string(odd.what()), "a\\x1b[2Jb\\x00.keys: bad\\x07 \\x00word");
+    const platform::DataError huge("k.keys", std::string(10 << 20, 'w'));
+    EXPECT_LT(std::string(huge.what()).size(), 500u);
+    EXPECT_EQ(huge.problem().size(), std::size_t{10 << 20});  // the whole text stays for callers
 }
 
 TEST(TextReader, ItemsSeparatedByCommasBlanksAndLineBreaks) {
@@ -568,6 +577,29 @@ TEST(KeyScript, MalformedLinesNameTheFileAndLine) {
     }
 }
 
+TEST(KeyScript, BadInputIsQuotedShortAndEscaped) {
+    using namespace std::string_literals;
+    const struct { std::string text, message; } cases[] = {
+        // A 10 MB word makes a short line, not a 10 MB one.
+        {"7 " + std::string(10 << 20, 'k') + "\n",
+         "run.keys: line 1: unknown key \"" + std::string(40, 'k') + "\"... (10485760 bytes) (escape,"},
+        {"\x1b[2J\x07 up\n", "run.keys: line 1: \"\\x1b[2J\\x07\" is not a frame number"},
+        {"7 up\0down\n"s, "run.keys: line 1: unknown key \"up\\x00down\" (escape,"},
+        {"# seed \x1b]0;pwned\x07\n", "run.keys: line 1: the seed \"\\x1b]0;pwned\\x07\" is not"},
+    };
+    for (const auto& c : cases) {
+        try {
+            platform::KeyScript::parse(c.text, "run.keys");
+            ADD_FAILURE() << "accepted";
+        } catch (const platform::DataError& e) {
+            const std::string what = e.what();
+            EXPECT_EQ(what.substr(0, c.message.size()), c.message);
+            EXPECT_LT(what.size(), 200u);
+            EXPECT_EQ(what.find_first_of("\x1b\x07\n"s + '\0'), std::string::npos) << what;
+        }
+    }
+}
+
 TEST(KeyScript, HeaderGivesSeedAndFrames) {
     const auto both = platform::KeyScript::parse("# a flight\n  # seed 2027 frames 700\n1 -\n", "r.keys");
     EXPECT_EQ(both.seed(), 2027u);
@@ -638,4 +670,24 @@ TEST(KeyScript, LoadReadsAFileAndRefusesAMissingOne) {
     const auto script = platform::KeyScript::load(dir.write("k.txt", std::string("3 escape\n")));
     EXPECT_TRUE(script.keys_at(3).test(platform::KEY_ESCAPE));
     EXPECT_THROW(platform::KeyScript::load(dir.path("missing.txt")), platform::DataError);
+}
+
+// A huge file is refused by its size before anything is read (the files here are sparse: they
+// take no room on the disk and are refused at once).
+TEST(Files, FilesReadWholeAreRefusedAboveTheBoundOfTheirKind) {
+    ScratchDir dir("huge");
+    const std::string keys = dir.write("huge.keys", std::string("1 up\n"));
+    std::filesystem::resize_file(keys, platform::MAX_KEY_SCRIPT_BYTES + 1);
+    try {
+        platform::KeyScript::load(keys);
+        ADD_FAILURE() << "a key script above the bound was read";
+    } catch (const platform::DataError& e) {
+        EXPECT_EQ(std::string(e.what()), keys + ": is 16777217 bytes; a file of its kind may hold at most 16777216");
+    }
+
+    const std::string map = dir.write("huge.map", std::string("1,2,3\n"));
+    std::filesystem::resize_file(map, std::uint64_t{2} << 30);
+    platform::TextReader reader;
+    EXPECT_THROW(reader.open(map), platform::DataError);
+    EXPECT_THROW(platform::read_file(map), platform::DataError);
 }

@@ -77,15 +77,36 @@ TEST(HeadlessRun, StateCountsFramesScoreAndFrameRate) {
     fs::remove_all(dir);
 }
 
-TEST(HeadlessRun, WrongOptionsExitWithTwo) {
-    for (const char* args : {"--no-such-option", "--frames 0", "--frames ten", "--png-every 0",
-                             "--keys a.txt --random-keys 3", "--random-keys -1", "--seed -5"}) {
-        const auto r = testrun::headless(data_arg() + " " + args);
-        EXPECT_EQ(r.code, 2) << args << ": " << r.err;
+TEST(HeadlessRun, WrongOptionsExitWithTwoInOneShortLine) {
+    const struct { const char* args; const char* says; } cases[] = {
+        {"--no-such-option", "The following argument was not expected: --no-such-option"},
+        {"--frames 0", "--frames: 0 is not a positive whole number"},
+        {"--frames ten", "--frames: \"ten\" is not a positive whole number"},
+        {"--frames 1e3", "--frames: \"1e3\" is not a positive whole number"},
+        {"--frames +5", "--frames: +5 is not a positive whole number"},
+        // Past every integer type: refused, not run for ever.
+        {"--frames 99999999999999999999", "--frames: 99999999999999999999 is above the largest, 2147483647"},
+        {"--frames 9223372036854775808", "--frames: 9223372036854775808 is above the largest, 2147483647"},
+        {"--random-keys 18446744073709551616", "--random-keys: 18446744073709551616 is above the largest, 18446744073709551615"},
+        {"--random-keys -1", "--random-keys: -1 is not a whole number from 0 to 18446744073709551615"},
+        {"--seed -5", "--seed: -5 is not a whole number from 0 to 4294967295"},
+        {"--seed 4294967296", "--seed: 4294967296 is above the largest, 4294967295"},
+        {"--png-every 0", "--png-every: 0 is not a positive whole number"},
+        {"--memory-every -3", "--memory-every: -3 is not a positive whole number"},
+        {"--keys a.txt --random-keys 3", "--keys excludes --random-keys"},
+        // Control bytes in the input are escaped, and a long one is cut.
+        {"--frames \"$(printf '\\033[2J\\007')\"", "--frames: \"\\x1b[2J\\x07\" is not a positive whole number"},
+        {"--frames $(printf 'x%.0s' $(seq 5000))", "--frames: \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\"... (5000 bytes) is not"},
+    };
+    for (const auto& c : cases) {
+        const auto r = testrun::headless(data_arg() + " " + c.args);
+        EXPECT_EQ(r.code, 2) << c.args << ": " << r.err;
+        EXPECT_EQ(r.err.rfind(std::string("kestrel-headless: ") + c.says, 0), 0u) << c.args << ": " << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.args << ": " << r.err;
     }
-    // A number that is not one is told the plain range, not a double's 300 digits.
+    // A number that is not one is told so plainly, not with a double's 300-digit range.
     const auto r = testrun::headless(data_arg() + " --frames ten");
-    EXPECT_NE(r.err.find("--frames: ten is not a whole number from 1 to 9223372036854775807"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, "kestrel-headless: --frames: \"ten\" is not a positive whole number\n");
 }
 
 TEST(HeadlessRun, BadDataExitsWithOneAndNamesTheFile) {
@@ -487,5 +508,79 @@ TEST(HeadlessRun, WritesTheObjectMapAsStartUpMadeIt) {
     const auto bad = testrun::headless(data_arg() + " --frames 1 --objmap " + (dir / "no" / "such" / "m.txt").string());
     EXPECT_EQ(bad.code, 1);
     EXPECT_NE(bad.err.find("cannot be written"), std::string::npos) << bad.err;
+    fs::remove_all(dir);
+}
+
+// A full disk must not pass for success: every write is checked through its close, the run
+// stops at the first that fails, and the one line says which file.
+TEST(HeadlessRun, OutputsThatCannotBeWrittenEndTheRunNamingTheFile) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    const path dir = testrun::temp_folder("full");
+    auto one_line = [](const testrun::Result& r, const std::string& says) {
+        EXPECT_EQ(r.code, 1) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
+    };
+    one_line(testrun::headless(data_arg() + " --frames 100 --state /dev/full"),
+             "kestrel-headless: /dev/full: cannot be written (No space left on device)");
+    one_line(testrun::headless(data_arg() + " --frames 10 --state " + (dir / "no/such/folder.jsonl").string()),
+             "folder.jsonl: cannot be written (No such file or directory)");
+    one_line(testrun::headless(data_arg() + " --frames 10 --objmap /dev/full"),
+             "kestrel-headless: /dev/full: cannot be written (No space left on device)");
+
+    for (const char* name : {"frame-000060.png", "page-000060.png"}) {
+        const path out = dir / "pngs" / name;
+        fs::remove_all(dir / "pngs");
+        fs::create_directories(dir / "pngs");
+        fs::create_symlink("/dev/full", out);
+        const path state = dir / "state.jsonl";
+        one_line(testrun::headless(data_arg() + " --frames 300 --page-png --png " + (dir / "pngs").string() +
+                                   " --state " + state.string()),
+                 out.string() + ": cannot be written (No space left on device)");
+        EXPECT_EQ(testrun::read_states(state).size(), 60u) << "the run goes on after a failed PNG";
+        EXPECT_FALSE(fs::exists(dir / "pngs" / "frame-000120.png"));
+    }
+    fs::remove_all(dir);
+}
+
+// Huge files are refused by their size at once, and a machine short of memory still gets the
+// name of the file that could not be loaded.
+TEST(HeadlessRun, HugeFilesAreRefusedByNameEvenShortOfMemory) {
+    const path dir = testrun::temp_folder("huge");
+    const path data = dir / "data";
+    fs::copy(testrun::data_dir(), data);
+    // Sparse files: no room on the disk, and nothing read before the refusal.
+    fs::resize_file(data / "lv01_bas.map", std::uint64_t{2} << 30);
+    auto r = testrun::headless("--data " + data.string() + " --frames 5");
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_EQ(r.err, "kestrel-headless: lv01_bas.map: is 2147483648 bytes; a file of its kind may hold at most 33554432\n");
+    fs::copy_file(testrun::data_dir() / "lv01_bas.map", data / "lv01_bas.map", fs::copy_options::overwrite_existing);
+
+    const path keys = dir / "huge.keys";
+    std::ofstream(keys) << "1 up\n";
+    fs::resize_file(keys, std::uint64_t{2} << 30);
+    r = testrun::headless("--data " + data.string() + " --keys " + keys.string());
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_EQ(r.err, "kestrel-headless: " + keys.string() + ": is 2147483648 bytes; a file of its kind may hold at most 16777216\n");
+
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer cannot run under a limit of address space";
+#else
+    // The largest bitmap an image can hold, 8191 x 65535 (512 MB), under a 256 MB limit.
+    std::string header(1078, '\0');
+    const std::uint32_t fields[][2] = {{10, 1078}, {14, 40}, {18, 8191}, {22, 65535}};
+    header[0] = 'B';
+    header[1] = 'M';
+    for (const auto& f : fields)
+        for (int i = 0; i < 4; ++i) header[f[0] + i] = static_cast<char>(f[1] >> (8 * i));
+    header[26] = 1;  // planes
+    header[28] = 8;  // bits per pixel
+    std::ofstream(data / "lv01_bas.bmp", std::ios::binary | std::ios::trunc) << header;
+    fs::resize_file(data / "lv01_bas.bmp", 1078 + std::uint64_t{8192} * 65535);
+    r = testrun::headless("--data " + data.string() + " --frames 5", "ulimit -v 262144;");
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.err.find("kestrel-headless: lv01_bas.bmp: there is not the memory to load it\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("bad_alloc"), std::string::npos) << r.err;
+#endif
     fs::remove_all(dir);
 }

@@ -24,7 +24,7 @@ shot() {
 shot 1 674    # a wall of kamikazes entering with aimed bullets in the air
 shot 2 4627   # the ship in the middle of bursting kamikazes
 shot 3 5328   # wave flyers firing at it
-shot 4 315    # the launch hangar: the serpent and its trail, the gunship, missiles swinging round
+shot 4 350    # the launch hangar: the serpent and its trail, the gunship and their bullets
 shot 5 3370   # the caverns: a serpent flashing under fire inside its own stream of bullets
 shot 6 5740   # the girders: the watcher behind its wide ring, the gunship standing before it
 echo "docs/screenshot-1.png .. docs/screenshot-6.png written"

@@ -6,9 +6,11 @@
 # --web adds Emscripten, Node.js and the headers the page takes from Debian's libraries for
 # the browser build, and configures build/ as alone.
 # --test adds the test and benchmark libraries, what the window test needs (a virtual X
-# server, xdotool, ImageMagick) and what the browser test needs (the --web packages, Chromium,
-# and playwright-core from npm into tests/web/), and configures build/ with everything
-# (preset default). --ci adds cppcheck to --test.
+# server, xdotool, ImageMagick), clang with its libFuzzer and sanitizer runtimes (the fuzz
+# harnesses and the second compiler of the determinism check), valgrind (tools/cost.sh) and
+# what the browser test needs (the --web packages, Chromium, and playwright-core from npm into
+# tests/web/), and configures build/ with everything (preset default).
+# --ci adds cppcheck to --test.
 # With --test or --ci, KESTREL_PRESET names the configure preset (default: default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,7 +18,8 @@ cd "$(dirname "$0")/.."
 mode=${1:-}
 packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev libcli11-dev)
 if [[ $mode == --test || $mode == --ci ]]; then
-    packages+=(nlohmann-json3-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool imagemagick xauth)
+    packages+=(nlohmann-json3-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool imagemagick xauth
+               clang libclang-rt-14-dev valgrind)
 fi
 [[ $mode == --ci ]] && packages+=(cppcheck)
 web=(emscripten nodejs nlohmann-json3-dev zlib1g-dev)

@@ -2,6 +2,7 @@
 #pragma once
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -24,10 +25,11 @@ struct Result {
     std::string err;  // what the program wrote on stderr
 };
 
-// Runs kestrel-headless with the given arguments (already quoted where needed).
-inline Result headless(const std::string& args) {
+// Runs kestrel-headless with the given arguments (already quoted where needed). `shell_first`
+// runs in the same shell just before it ("ulimit -v 262144;" for a machine short of memory).
+inline Result headless(const std::string& args, const std::string& shell_first = "") {
     const fs::path err = fs::temp_directory_path() / ("kestrel-run-" + std::to_string(::getpid()) + ".err");
-    const std::string cmd = (binary_dir() / "kestrel-headless").string() + " " + args + " 2>" + err.string();
+    const std::string cmd = shell_first + " " + (binary_dir() / "kestrel-headless").string() + " " + args + " 2>" + err.string();
     Result r;
     const int status = std::system(cmd.c_str());
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -36,8 +38,11 @@ inline Result headless(const std::string& args) {
     return r;
 }
 
-// The file's bytes; empty when it cannot be read.
-inline std::string read_file(const fs::path& p) { return platform::read_file(p.string()).value_or(std::string()); }
+// The file's bytes; empty when it cannot be read. Outputs such as a whole level's state run
+// to hundreds of megabytes, past the bound the game sets for its own text files.
+inline std::string read_file(const fs::path& p) {
+    return platform::read_file(p.string(), std::uint64_t{1} << 34).value_or(std::string());
+}
 
 inline std::vector<nlohmann::json> read_states(const fs::path& p) {
     std::vector<nlohmann::json> out;

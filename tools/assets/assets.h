@@ -76,6 +76,10 @@ void write_pal(const fs::path& path, const Palette& palette);
 void write_map(const fs::path& path, int width, int height, const std::vector<std::int32_t>& cells);
 
 // ---- readers for the editable sources -----------------------------------------------
+// Every source file is read whole through this: refused (AssetError naming it) when it is
+// missing, a folder, empty or larger than MAX_SOURCE_BYTES.
+constexpr std::uintmax_t MAX_SOURCE_BYTES = 16u << 20;
+std::string read_source(const fs::path& path);
 // Text pixel art. A file holds legend blocks and images:
 //   legend            each line "CHAR = COLOUR"; COLOUR is an index (12, 0x2c) or ramp:shade
 //     . = 0           (3:12, or a ramp name: rock:12); later legends add or replace chars

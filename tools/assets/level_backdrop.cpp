@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <sstream>
 
 #include "assets.h"
+#include "platform/quote.h"
 
 namespace assets {
 namespace {
@@ -206,14 +208,14 @@ void build_foreground(const Context& ctx) {
     const fs::path art = ctx.src / "level" / "foreground.txt";
     const fs::path src = ctx.src / "level" / "foreground_map.txt";
     const auto images = load_art(art);
-    std::vector<Picture> tiles = number_images(images, Picture(TILE, TILE, 0));
+    // At least tile 0, the empty one, even when the art names no tile at all.
+    std::vector<Picture> tiles = number_images(images, Picture(TILE, TILE, 0), 1);
     for (std::size_t n = 0; n < tiles.size(); ++n)
         if (tiles[n].w != TILE || tiles[n].h != TILE)
             throw AssetError(art.string() + ": tile " + std::to_string(n) + " is not 20x20");
     tiles[0] = Picture(TILE, TILE, 0);
 
-    std::ifstream in(src);
-    if (!in) throw AssetError(src.string() + ": cannot be read");
+    std::istringstream in(read_source(src));
     std::vector<std::string> rows;
     std::string line;
     while (std::getline(in, line)) {
@@ -230,7 +232,7 @@ void build_foreground(const Context& ctx) {
         for (char c : r) {
             int n = c == '.' ? 0 : c >= '1' && c <= '9' ? c - '0' : c >= 'a' && c <= 'z' ? c - 'a' + 10 : -1;
             if (n < 0 || (n > 0 && static_cast<std::size_t>(n) >= tiles.size()))
-                throw AssetError(src.string() + ": '" + std::string(1, c) + "' names no tile of foreground.txt");
+                throw AssetError(src.string() + ": " + platform::quote(std::string(1, c)) + " names no tile of foreground.txt");
             cells.push_back(n);
         }
     }

@@ -7,10 +7,10 @@
 // Writes "lv01_bas.bmp" (tile 0 left blank: a map cell of 0 is empty) and "lv01_bas.map".
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <sstream>
 
 #include "assets.h"
+#include "platform/quote.h"
 
 namespace assets {
 namespace {
@@ -42,8 +42,7 @@ const std::string LEGAL = ".#LW>DS%/\\^v=H-|+I";
 
 // Sections of ten rows, joined left to right:  "section NAME", ten rows, "end".
 CharMap read_sections(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw AssetError(path.string() + ": cannot be read");
+    std::istringstream file(read_source(path));
     CharMap map;
     std::string line, name;
     std::vector<std::string> rows;
@@ -74,8 +73,8 @@ CharMap read_sections(const fs::path& path) {
                                      " is not as wide as its first row");
                 for (char c : rows[r])
                     if (LEGAL.find(c) == std::string::npos)
-                        throw AssetError(where() + ": section" + name + " uses '" + std::string(1, c) +
-                                         "', which the legend does not know");
+                        throw AssetError(where() + ": section" + platform::printable(name, 40) + " uses " +
+                                         platform::quote(std::string(1, c)) + ", which the legend does not know");
                 map.rows[r] += rows[r];
             }
             map.width += static_cast<int>(rows[0].size());

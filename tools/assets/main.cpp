@@ -1,9 +1,8 @@
 // kestrel-assets: builds build/data/ from assets/, or draws contact sheets of built data.
-#include <CLI/CLI.hpp>
-
 #include <iostream>
 
 #include "assets.h"
+#include "tools/common/cli.h"
 
 namespace assets {
 
@@ -25,7 +24,7 @@ int main(int argc, char** argv) {
     app.add_option("--src", src, "folder of the editable sources")->capture_default_str();
     app.add_option("--out", out, "folder to write the data files into")->capture_default_str();
     app.add_option("--sheet", sheet, "write contact sheets (one PNG per image file of --out) into this folder");
-    CLI11_PARSE(app, argc, argv);
+    if (const auto code = cli::parse(app, argc, argv, "kestrel-assets")) return *code;
     try {
         if (!sheet.empty()) {
             assets::write_sheets(out, sheet);

@@ -1,9 +1,9 @@
 // Reader of text pixel art, the editable source of the game's sprites (see assets.h).
 #include <cctype>
-#include <fstream>
 #include <sstream>
 
 #include "assets.h"
+#include "platform/quote.h"
 
 namespace assets {
 namespace {
@@ -24,7 +24,7 @@ int parse_colour(const std::string& text, const std::string& where) {
         std::size_t used = 0;
         int v = -1;
         try { v = std::stoi(s, &used, 0); } catch (...) { used = 0; }
-        if (used != s.size() || v < 0 || v > max) throw AssetError(where + ": bad colour '" + t + "'");
+        if (used != s.size() || v < 0 || v > max) throw AssetError(where + ": bad colour " + platform::quote(t));
         return v;
     };
     const std::size_t colon = t.find(':');
@@ -66,7 +66,7 @@ std::map<int, Picture> parse_art(const std::string& text, const std::string& nam
                         const int c = legend[static_cast<unsigned char>(rows[y][x])];
                         if (c < 0)
                             throw AssetError(name + ": image " + std::to_string(number) +
-                                             " uses '" + rows[y][x] + "', not in the legend");
+                                             " uses " + platform::quote(std::string(1, rows[y][x])) + ", not in the legend");
                         p.at(x, y) = static_cast<std::uint8_t>(c);
                     }
                 }
@@ -95,19 +95,13 @@ std::map<int, Picture> parse_art(const std::string& text, const std::string& nam
             state = Image;
             continue;
         }
-        throw AssetError(where() + ": expected 'legend' or 'image N', found '" + t + "'");
+        throw AssetError(where() + ": expected 'legend' or 'image N', found " + platform::quote(t));
     }
     if (state != Top) throw AssetError(name + ": missing 'end' at the end of the file");
     return images;
 }
 
-std::map<int, Picture> load_art(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw AssetError(path.string() + ": cannot be read");
-    std::ostringstream s;
-    s << file.rdbuf();
-    return parse_art(s.str(), path.string());
-}
+std::map<int, Picture> load_art(const fs::path& path) { return parse_art(read_source(path), path.string()); }
 
 std::vector<Picture> number_images(const std::map<int, Picture>& images, const Picture& filler, int min_count) {
     int count = min_count;

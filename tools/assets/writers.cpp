@@ -21,6 +21,8 @@ void save(const fs::path& path, const std::string& bytes) {
     if (path.has_parent_path()) fs::create_directories(path.parent_path());
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    // A full disk shows only when the last buffer is flushed: check through the close.
+    file.close();
     if (!file) throw AssetError(path.string() + ": cannot be written");
 }
 

@@ -1,12 +1,19 @@
 #include "tools/headless/runner.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <bitset>
+#include <cerrno>
+#include <cstdlib>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
 #include "platform/files.h"
 #include "platform/headless.h"
+#include "platform/quote.h"
 #include "src/main.h"
 #include "tools/common/png_out.h"
 #include "tools/headless/state.h"
@@ -45,6 +52,31 @@ private:
     long next_change_ = 0;
 };
 
+// Resident memory of this process in kB (Linux), or -1 where it cannot be read: the
+// anonymous part (heap, stacks, pools), which is what grows when memory leaks; the program's
+// own code counts in the file-backed part and is paged in as new routines first run.
+long resident_kb() {
+    // Read into a fixed buffer: an allocation here would itself be the growth it measures
+    // (under the address sanitizer freed blocks are held back, so each would be new memory).
+    static char text[8192];
+    // Touched before the reading, or its first use would count its own pages in the next one.
+    std::memset(text, 0, sizeof text);
+    const int fd = ::open("/proc/self/status", O_RDONLY);
+    if (fd < 0) return -1;
+    const ssize_t got = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (got <= 0) return -1;
+    text[got] = '\0';
+    const char* at = std::strstr(text, "RssAnon:");
+    return at ? std::atol(at + 8) : -1;
+}
+
+// "FILE: cannot be written (reason)", the file's name quoted when it holds odd bytes.
+std::string cannot_write(const std::string& file) {
+    const int why = errno;
+    return platform::printable(file, 200) + ": cannot be written" + (why ? std::string(" (") + std::strerror(why) + ")" : "");
+}
+
 class Observer : public FRAME_OBSERVER {
 public:
     Observer(const Options& o, platform::HeadlessSystem& sys, std::FILE* state, std::FILE* objmap)
@@ -65,25 +97,32 @@ public:
             }
             text += '\n';
         }
-        if (std::fwrite(text.data(), 1, text.size(), objmap_) != text.size()) failed_ = "object map file: cannot be written";
+        errno = 0;
+        if (std::fwrite(text.data(), 1, text.size(), objmap_) != text.size()) fail(cannot_write(options_.objmap_file));
     }
 
     void FRAME_BEGIN(long frame) override {
         std::bitset<platform::KEY_COUNT> keys;
         if (random_) keys = random_->keys_at(frame);
         else if (has_script_) keys = script_.keys_at(frame);
+        if (options_.hold_fire) keys.set(platform::KEY_SPACE);
         sys_.hold_keys(keys);
     }
 
     void FRAME_END(long frame, const GAMETYPE& game) override {
-        if (state_) {
+        if (state_ && failed_.empty()) {
             state_line(frame, game, line_);
             line_ += '\n';
-            if (std::fwrite(line_.data(), 1, line_.size(), state_) != line_.size()) failed_ = "state file: cannot be written";
+            errno = 0;
+            if (std::fwrite(line_.data(), 1, line_.size(), state_) != line_.size())
+                fail(cannot_write(options_.state_file));
         }
-        if (!options_.png_dir.empty() && frame % options_.png_every == 0) write_pngs(frame, game);
-        // The run ends through the game's own path: Escape reads as down after the last frame.
-        if (options_.frames && frame >= *options_.frames) {
+        if (!options_.png_dir.empty() && frame % options_.png_every == 0 && failed_.empty()) write_pngs(frame, game);
+        if (options_.memory_every > 0 && frame % options_.memory_every == 0)
+            std::fprintf(stderr, "kestrel-headless: frame %ld: %ld kB resident (heap and stacks)\n", frame, resident_kb());
+        // The run ends through the game's own path: Escape reads as down after the last frame,
+        // or after the first that could not be written (the rest would be lost too).
+        if ((options_.frames && frame >= *options_.frames) || !failed_.empty()) {
             auto keys = sys_.held_keys();
             keys.set(platform::KEY_ESCAPE);
             sys_.hold_keys(keys);
@@ -98,14 +137,19 @@ private:
         std::string error;
         std::snprintf(name, sizeof name, "/frame-%06ld.png", frame);
         if (!pngout::write_indexed(options_.png_dir + name, platform::SCREEN_W, platform::SCREEN_H,
-                                   sys_.screen().data(), sys_.pitch(), palette_, error))
-            failed_ = error;
+                                   sys_.screen().data(), sys_.pitch(), palette_, error)) {
+            fail(error);
+            return;
+        }
         if (options_.page_png) {
             std::snprintf(name, sizeof name, "/page-%06ld.png", frame);
             if (!pngout::write_indexed(options_.png_dir + name, PAGE_W, PAGE_H, game.MYPAGE.data() + 4, PAGE_W,
                                        palette_, error))
-                failed_ = error;
+                fail(error);
         }
+    }
+    void fail(const std::string& why) {
+        if (failed_.empty()) failed_ = why;
     }
 
     const Options& options_;
@@ -152,17 +196,19 @@ int run(const Options& given) {
     }
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> state(nullptr, std::fclose);
     if (!options.state_file.empty()) {
+        errno = 0;
         state.reset(std::fopen(options.state_file.c_str(), "wb"));
         if (!state) {
-            std::fprintf(stderr, "kestrel-headless: %s: cannot be written\n", options.state_file.c_str());
+            std::fprintf(stderr, "kestrel-headless: %s\n", cannot_write(options.state_file).c_str());
             return 1;
         }
     }
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> objmap(nullptr, std::fclose);
     if (!options.objmap_file.empty()) {
+        errno = 0;
         objmap.reset(std::fopen(options.objmap_file.c_str(), "wb"));
         if (!objmap) {
-            std::fprintf(stderr, "kestrel-headless: %s: cannot be written\n", options.objmap_file.c_str());
+            std::fprintf(stderr, "kestrel-headless: %s\n", cannot_write(options.objmap_file).c_str());
             return 1;
         }
     }
@@ -179,8 +225,18 @@ int run(const Options& given) {
     const int code = MAIN_RUN(options.seed, &observer, "kestrel-headless", "give the data folder with --data DIR");
     std::filesystem::current_path(here, ec);
     platform::set_system(nullptr);
-    if (code == 0 && !observer.failed().empty()) {
-        std::fprintf(stderr, "kestrel-headless: %s\n", observer.failed().c_str());
+    // A full disk may show only now, when the last buffer is written out.
+    std::string failed = observer.failed();
+    auto close_checked = [&failed](std::unique_ptr<std::FILE, int (*)(std::FILE*)>& file, const std::string& name) {
+        if (!file) return;
+        errno = 0;
+        const bool bad = std::ferror(file.get()) != 0;
+        if ((std::fclose(file.release()) != 0 || bad) && failed.empty()) failed = cannot_write(name);
+    };
+    close_checked(state, options.state_file);
+    close_checked(objmap, options.objmap_file);
+    if (code == 0 && !failed.empty()) {
+        std::fprintf(stderr, "kestrel-headless: %s\n", failed.c_str());
         return 1;
     }
     return code;

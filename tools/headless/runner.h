@@ -13,6 +13,8 @@ struct Options {
     std::optional<long> frames;             // Escape reads as down at the end of this frame
     std::string keys;                       // key script file
     std::optional<std::uint64_t> random_keys;  // seed of random held keys (never Escape)
+    bool hold_fire = false;                 // space held on every frame, over the keys
+    long memory_every = 0;                  // report resident memory every N frames (soak runs)
     std::string png_dir;                    // write frames here
     long png_every = 60;
     bool page_png = false;                  // also the 320x240 page

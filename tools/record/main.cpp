@@ -2,8 +2,6 @@
 // and the keys of every frame as a key script into a new file in the current folder and prints
 // the file's name; `kestrel-headless --keys FILE` replays the same game. With --state FILE it
 // also writes the headless runner's state line after every frame.
-#include <CLI/CLI.hpp>
-
 #include <cstdio>
 #include <ctime>
 #include <exception>
@@ -11,6 +9,7 @@
 
 #include "platform/sdl_system.h"
 #include "src/main.h"
+#include "tools/common/cli.h"
 #include "tools/record/recorder.h"
 
 namespace {
@@ -39,12 +38,7 @@ int main(int argc, char** argv) {
     CLI::App app{"kestrel-record: plays the game and saves it as a key script that kestrel-headless replays"};
     std::string state_file;
     app.add_option("--state", state_file, "also write the headless runner's JSON state lines, one per frame");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        const int code = app.exit(e);
-        return code == 0 ? 0 : 2;
-    }
+    if (const auto code = cli::parse(app, argc, argv, "kestrel-record")) return *code;
 
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> state(nullptr, std::fclose);
     if (!state_file.empty()) {

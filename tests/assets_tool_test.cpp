@@ -1,0 +1,111 @@
+// kestrel-assets as a contributor meets it: a source file that is empty, a folder or missing,
+// an output that cannot be written and a wrong option each end the tool with one line that
+// names the fault, never a crash.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int code = -1;
+    std::string err;
+};
+
+Result assets_tool(const std::string& args) {
+    const fs::path err = fs::temp_directory_path() / ("kestrel-assets-" + std::to_string(::getpid()) + ".err");
+    const std::string cmd = std::string(KESTREL_BINARY_DIR "/kestrel-assets ") + args + " 2>" + err.string();
+    const int status = std::system(cmd.c_str());
+    Result r;
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::ifstream in(err);
+    std::ostringstream s;
+    s << in.rdbuf();
+    r.err = s.str();
+    fs::remove(err);
+    return r;
+}
+
+// A copy of assets/ to break, and an output folder beside it.
+class AssetsTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("kestrel-assets-test-" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        fs::copy(KESTREL_SOURCE_DIR "/assets", dir_ / "src", fs::copy_options::recursive);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    Result build() { return assets_tool("--src " + (dir_ / "src").string() + " --out " + (dir_ / "out").string()); }
+    fs::path dir_;
+};
+
+std::size_t lines(const std::string& s) { return static_cast<std::size_t>(std::count(s.begin(), s.end(), '\n')); }
+
+TEST_F(AssetsTool, RefusesABrokenSourceFileByName) {
+    const char* sources[] = {"font/glyphs.art",       "level/base.txt",    "level/base_decals.txt",
+                             "level/foreground.txt",  "level/foreground_map.txt", "sprites/enemies.txt",
+                             "sprites/ship.txt"};
+    const struct { const char* how; const char* says; } faults[] = {
+        {"empty", "is empty"}, {"folder", "is a folder"}, {"missing", "no such file"}};
+    for (const char* source : sources) {
+        for (const auto& fault : faults) {
+            SetUp();
+            const fs::path p = dir_ / "src" / source;
+            fs::remove(p);
+            if (std::string(fault.how) == "empty") std::ofstream{p};
+            if (std::string(fault.how) == "folder") fs::create_directory(p);
+            const Result r = build();
+            EXPECT_EQ(r.code, 1) << source << " " << fault.how << ": " << r.err;
+            EXPECT_EQ(lines(r.err), 1u) << r.err;
+            EXPECT_NE(r.err.find(p.string() + ": " + fault.says), std::string::npos) << r.err;
+        }
+    }
+}
+
+TEST_F(AssetsTool, AForegroundWithoutTilesIsOnlyEmptyCells) {
+    std::ofstream(dir_ / "src/level/foreground.txt") << "# no tiles at all\n";
+    const Result r = build();
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.err.find("names no tile of foreground.txt"), std::string::npos) << r.err;
+}
+
+TEST_F(AssetsTool, AnOddByteInTheArtIsQuotedEscaped) {
+    std::ofstream(dir_ / "src/sprites/ship.txt", std::ios::app) << "legend\n. = 0\nend\nimage 1\n.\x1b[2J.\nend\n";
+    const Result r = build();
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.err.find("ship.txt: image 1 uses \"\\x1b\", not in the legend"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+}
+
+TEST_F(AssetsTool, AnOutputThatCannotBeWrittenIsNamed) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    fs::create_directories(dir_ / "out");
+    fs::create_symlink("/dev/full", dir_ / "out" / "kv.pal");  // a full disk for this one file
+    const Result r = build();
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_EQ(lines(r.err), 1u) << r.err;
+    EXPECT_NE(r.err.find("kv.pal: cannot be written"), std::string::npos) << r.err;
+}
+
+TEST(AssetsToolOptions, AWrongOptionIsOneLineAndExitTwo) {
+    for (const char* args : {"--no-such-option", "--src", "stray-word", "--src a --src b"}) {
+        const Result r = assets_tool(args);
+        EXPECT_EQ(r.code, 2) << args << ": " << r.err;
+        EXPECT_EQ(lines(r.err), 1u) << args << ": " << r.err;
+        EXPECT_EQ(r.err.rfind("kestrel-assets: ", 0), 0u) << r.err;
+    }
+    const Result help = assets_tool("--help >/dev/null");
+    EXPECT_EQ(help.code, 0) << help.err;
+}
+
+} // namespace
