@@ -2,7 +2,13 @@
 # tools/soak.sh [BUILD [FRAMES]] -- long runs of the headless runner (default: build-asan/,
 # 100000 frames) on 3 seeds at once, random keys and fire held. Fails on any sanitizer
 # report or leak, a run that does not end normally, or resident memory at the end above
-# what it was after the first 10000 frames; prints both figures for each seed.
+# what it was once the whole level had passed; prints the figures after 10000 frames, after
+# 20000 and at the end for each seed.
+# Why 20000 and not 10000: main enemies create their cannons when they enter and release them
+# when they leave, so the heap (and, under the sanitizers, their bookkeeping of every block)
+# reaches its high-water mark only when the level's last main enemies have been met. The
+# camera stops at about frame 15500 and nothing enters after it; from then on any growth is a
+# leak.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
@@ -21,10 +27,11 @@ done
 status=0
 for job in $(jobs -p); do wait "$job" || status=1; done
 for s in "${seeds[@]}"; do
-    first=$(grep -m1 -o 'frame 10000: [0-9]* kB' "$out/$s.err" | grep -o '[0-9]* kB' | grep -o '[0-9]*' || true)
+    early=$(grep -m1 -o 'frame 10000: [0-9]* kB' "$out/$s.err" | grep -o '[0-9]* kB' | grep -o '[0-9]*' || true)
+    first=$(grep -m1 -o 'frame 20000: [0-9]* kB' "$out/$s.err" | grep -o '[0-9]* kB' | grep -o '[0-9]*' || true)
     last_line=$(grep -o 'frame [0-9]*: [0-9]* kB' "$out/$s.err" | tail -n 1 || true)
     last=$(echo "$last_line" | grep -o '[0-9]* kB' | grep -o '[0-9]*' || true)
-    echo "soak seed $s: resident memory after 10000 frames ${first:-?} kB, at the end (${last_line:-none}) ${last:-?} kB"
+    echo "soak seed $s: resident memory after 10000 frames ${early:-?} kB, after 20000 ${first:-?} kB, at the end (${last_line:-none}) ${last:-?} kB"
     if grep -q -e 'ERROR: AddressSanitizer' -e 'ERROR: LeakSanitizer' -e 'runtime error' "$out/$s.err"; then
         echo "soak seed $s: sanitizer report:"
         grep -v 'kB resident' "$out/$s.err" | head -n 40
@@ -35,7 +42,7 @@ for s in "${seeds[@]}"; do
         grep -v 'kB resident' "$out/$s.err" | head -n 20
         status=1
     elif ((last > first)); then
-        echo "soak seed $s: resident memory grew from $first kB to $last kB"
+        echo "soak seed $s: resident memory grew from $first kB after the level to $last kB"
         status=1
     fi
 done
