@@ -41,7 +41,7 @@ bool HeadlessSystem::key_down(int scancode) {
 // drifts and a steady run keeps reading 60 frames per second on the game's counter.
 // (Repeating whole steps instead would make about every other frame two steps long.)
 // A start ahead by more than a step is no rounding: the grid moves to it, in one call.
-double HeadlessSystem::wait_frame(float start) {
+double FrameClock::wait_frame(float start) {
     ++steps_;
     const double grid = base_ + static_cast<double>(steps_) / 60.0;
     const double from = static_cast<double>(start);

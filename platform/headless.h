@@ -14,6 +14,20 @@
 
 namespace platform {
 
+// The headless machine's clock: a grid of exact 1/60 s steps, one step per frame wait, so a
+// run reads 60 frames per second however fast it goes. The web backend replays on it too.
+class FrameClock {
+public:
+    double now() const { return clock_; }
+    // Returns the first reading at least 1/60 after `start` and sets the clock to it (a
+    // float32 start rounded up ends the frame a hair late; the grid does not drift for it).
+    double wait_frame(float start);
+private:
+    double clock_ = 0.0;       // the reading now() gives
+    double base_ = 0.0;        // the clock's grid: base_ + steps_ / 60
+    long steps_ = 0;
+};
+
 class HeadlessSystem : public System {
 public:
     HeadlessSystem();
@@ -23,13 +37,13 @@ public:
     int pitch() const override { return SCREEN_W; }
     void set_palette(int index, std::uint32_t entry) override;
     bool key_down(int scancode) override;
-    double timer() override { return clock_; }
+    double timer() override { return clock_.now(); }
     // The wall clock, as the game seeds itself; the runner's --seed replaces it for replays.
     std::uint32_t seed_seconds() override { return static_cast<std::uint32_t>(std::time(nullptr)); }
     // One 1/60 s step of the virtual clock per call, never a spin: returns the first reading
     // at least 1/60 after `start` (a float32 start rounded up ends the frame a hair late;
     // the clock's grid does not drift for it, so a steady run reads 60 frames per second).
-    double wait_frame(float start) override;
+    double wait_frame(float start) override { return clock_.wait_frame(start); }
     void pause_ms(int) override {}
     // Recorded for printed() and echoed to stderr.
     void print_line(const std::string& text) override;
@@ -52,9 +66,7 @@ private:
     std::array<Rgb, 256> palette_{};
     std::array<std::uint32_t, 256> entries_{};
     std::bitset<KEY_COUNT> held_;
-    double clock_ = 0.0;       // the reading timer() gives
-    double base_ = 0.0;        // the clock's grid: base_ + steps_ / 60
-    long steps_ = 0;
+    FrameClock clock_;
     long presented_ = 0;
     std::vector<std::string> printed_;
 };

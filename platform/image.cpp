@@ -7,8 +7,16 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
-#include <immintrin.h>
 #include <new>
+
+#if defined(__x86_64__) || defined(_M_X64)
+#include <immintrin.h>
+#define KESTREL_X86 1
+#else
+// In the browser the build asks for SSE2 (-msse2), which Emscripten gives as WebAssembly's
+// 128-bit vectors; there is no AVX2 there.
+#include <emmintrin.h>
+#endif
 
 #include "platform/files.h"
 
@@ -87,6 +95,7 @@ void blend_rows_sse2(std::uint8_t* dst, const std::uint8_t* src, std::size_t cou
     }
 }
 
+#ifdef KESTREL_X86
 __attribute__((target("avx2"))) inline __m256i load32(const std::uint8_t* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
@@ -117,6 +126,9 @@ BlendRows choose_blend_rows() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") ? blend_rows_avx2 : blend_rows_sse2;
 }
+#else
+BlendRows choose_blend_rows() { return blend_rows_sse2; }
+#endif
 
 } // namespace
 

@@ -6,6 +6,9 @@
 #if defined(__x86_64__) || defined(_M_X64)
 #include <immintrin.h>
 #define KESTREL_X86 1
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#define KESTREL_WASM_SIMD 1
 #endif
 
 std::uint8_t* SCREEN_BUFFER = nullptr;
@@ -127,7 +130,44 @@ bool SCALE_2X_AVX2_SUPPORTED() {
     return __builtin_cpu_supports("avx2");
 }
 
-#else  // not x86-64: the plain rule serves for every form
+#elif defined(KESTREL_WASM_SIMD)
+
+// In the browser: sixteen pixels at a time in WebAssembly's 128-bit vectors, the masks of the
+// x86 form, each corner chosen with one bit select. There is no wider form.
+void SCALE_2X_PAGE_SSE2(const std::uint8_t* page, std::uint8_t* screen, int pitch) {
+    if (pitch < SCREEN_ROW) return;
+    const std::uint8_t* pixels = page + 4;
+    for (int y = 0; y < PAGE_H; ++y) {
+        const std::uint8_t* row = pixels + y * PAGE_W;
+        const std::uint8_t* above = row_above(row, y);
+        const std::uint8_t* below = row_below(row, y);
+        std::uint8_t* top = screen + static_cast<std::ptrdiff_t>(2 * y) * pitch;
+        std::uint8_t* bottom = top + pitch;
+        for (int x = 0; x < PAGE_W; x += 16) {
+            const v128_t E = wasm_v128_load(row + x);
+            const v128_t D = wasm_v128_load(row + x - 1);
+            const v128_t F = wasm_v128_load(row + x + 1);
+            const v128_t B = wasm_v128_load(above + x);
+            const v128_t H = wasm_v128_load(below + x);
+            const v128_t keep = wasm_v128_or(wasm_i8x16_eq(B, H), wasm_i8x16_eq(D, F));
+            // wasm_v128_andnot(a, b) is a AND NOT b; bitselect takes its first operand where set.
+            const v128_t tl = wasm_v128_bitselect(D, E, wasm_v128_andnot(wasm_i8x16_eq(D, B), keep));
+            const v128_t tr = wasm_v128_bitselect(F, E, wasm_v128_andnot(wasm_i8x16_eq(B, F), keep));
+            const v128_t bl = wasm_v128_bitselect(D, E, wasm_v128_andnot(wasm_i8x16_eq(D, H), keep));
+            const v128_t br = wasm_v128_bitselect(F, E, wasm_v128_andnot(wasm_i8x16_eq(H, F), keep));
+            wasm_v128_store(top + 2 * x, wasm_i8x16_shuffle(tl, tr, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23));
+            wasm_v128_store(top + 2 * x + 16, wasm_i8x16_shuffle(tl, tr, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31));
+            wasm_v128_store(bottom + 2 * x, wasm_i8x16_shuffle(bl, br, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23));
+            wasm_v128_store(bottom + 2 * x + 16, wasm_i8x16_shuffle(bl, br, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31));
+        }
+    }
+}
+void SCALE_2X_PAGE_AVX2(const std::uint8_t* page, std::uint8_t* screen, int pitch) {
+    SCALE_2X_PAGE_SSE2(page, screen, pitch);
+}
+bool SCALE_2X_AVX2_SUPPORTED() { return false; }
+
+#else  // neither: the plain rule serves for every form
 
 void SCALE_2X_PAGE_SSE2(const std::uint8_t* page, std::uint8_t* screen, int pitch) {
     SCALE_2X_REFERENCE(page, screen, pitch);

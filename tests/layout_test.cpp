@@ -1,9 +1,10 @@
 // tests/layout_test.cpp -- the seams of the tree: only the SDL backend (platform/sdl_system.cpp)
-// may include SDL; platform/ never includes src/; src/ never includes tools/ or tests/; the
-// turret engine includes nothing of src/ but the number rules (src/numbers.h, which depends on
-// nothing of the game); SHIP never includes the object manager or the collision code; the
-// object manager includes of src/ only the ship, level, turret, image and sprite modules, the
-// collision code only the object manager and the ship (both also the page and the numbers).
+// may include SDL, and only the web backend (platform/web_system.cpp) Emscripten; platform/
+// never includes src/; src/ never includes tools/ or tests/; the turret engine includes
+// nothing of src/ but the number rules (src/numbers.h, which depends on nothing of the game);
+// SHIP never includes the object manager or the collision code; the object manager includes
+// of src/ only the ship, level, turret, image and sprite modules, the collision code only the
+// object manager and the ship (both also the page and the numbers).
 // Reads the source tree, links nothing of ours.
 #include <gtest/gtest.h>
 
@@ -27,6 +28,13 @@ bool includes_sdl(const std::string& line) {
     return std::regex_search(line, include) || std::regex_search(line, probe);
 }
 
+// The same for Emscripten's own headers (emscripten.h, emscripten/..., html5 through it).
+bool includes_emscripten(const std::string& line) {
+    static const std::regex include(R"(^\s*#\s*include(_next)?\s*[<"]\s*emscripten[./])");
+    static const std::regex probe(R"(^\s*#.*__has_include(_next)?\s*\(\s*[<"]\s*emscripten[./])");
+    return std::regex_search(line, include) || std::regex_search(line, probe);
+}
+
 bool is_source(const fs::path& p) {
     static const std::vector<std::string> exts = {".h", ".hh", ".hpp", ".hxx", ".inl", ".ipp",
                                                   ".c", ".cc", ".cpp", ".cxx"};
@@ -35,8 +43,8 @@ bool is_source(const fs::path& p) {
     return false;
 }
 
-// Every source file under the scanned folders that includes SDL, relative to the tree.
-std::vector<std::string> files_including_sdl(const fs::path& root, int& scanned) {
+// Every source file under the scanned folders with a line that `includes`, relative to the tree.
+std::vector<std::string> files_including(const fs::path& root, bool (*includes)(const std::string&), int& scanned) {
     std::vector<std::string> found;
     scanned = 0;
     for (const char* dir : {"src", "tools", "tests", "bench", "platform", "fuzz"}) {
@@ -47,7 +55,7 @@ std::vector<std::string> files_including_sdl(const fs::path& root, int& scanned)
             std::ifstream in(entry.path());
             std::string line;
             while (std::getline(in, line))
-                if (includes_sdl(line)) {
+                if (includes(line)) {
                     found.push_back(fs::relative(entry.path(), root).generic_string());
                     break;
                 }
@@ -73,13 +81,31 @@ TEST(Layout, RecognisesSdlIncludes) {
 
 TEST(Layout, OnlyTheSdlBackendIncludesSdl) {
     int scanned = 0;
-    const auto found = files_including_sdl(KESTREL_SOURCE_DIR, scanned);
+    const auto found = files_including(KESTREL_SOURCE_DIR, includes_sdl, scanned);
     // The backend itself must be seen, or the scan proves nothing.
     ASSERT_GT(scanned, 10) << "no sources found under " << KESTREL_SOURCE_DIR;
     EXPECT_NE(std::find(found.begin(), found.end(), "platform/sdl_system.cpp"), found.end())
         << "the scan did not find the SDL backend's own include";
     for (const auto& file : found)
         EXPECT_EQ(file, "platform/sdl_system.cpp") << file << " includes SDL; only the SDL backend may";
+}
+
+TEST(Layout, OnlyTheWebBackendIncludesEmscripten) {
+    const struct { const char* line; bool emscripten; } cases[] = {
+        {"#include <emscripten.h>", true},
+        {"#include <emscripten/html5.h>", true},
+        {"#if __has_include(<emscripten/emscripten.h>)", true},
+        {"#include \"platform/web_system.h\"", false},
+        {"// #include <emscripten/html5.h>", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(includes_emscripten(c.line), c.emscripten) << c.line;
+
+    int scanned = 0;
+    const auto found = files_including(KESTREL_SOURCE_DIR, includes_emscripten, scanned);
+    EXPECT_NE(std::find(found.begin(), found.end(), "platform/web_system.cpp"), found.end())
+        << "the scan did not find the web backend's own include";
+    for (const auto& file : found)
+        EXPECT_EQ(file, "platform/web_system.cpp") << file << " includes Emscripten; only the web backend may";
 }
 
 // ---- include rules ---------------------------------------------------------------------------

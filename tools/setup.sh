@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# tools/setup.sh [--test | --ci] -- the set-up behind ./play, ./test and .ci/run on Debian 12:
-# installs the packages that are missing (with sudo when not root), then configures build/.
-# Alone it installs what the game needs and, unless build/ is configured already (by ./test),
-# configures it for the game alone (preset play: no tests, no benchmarks).
-# --test adds the test and benchmark libraries and what the window test needs (a virtual X
+# tools/setup.sh [--web | --test | --ci] -- the set-up behind ./play, ./web, ./test and .ci/run
+# on Debian 12: installs the packages that are missing (with sudo when not root), then
+# configures build/. Alone it installs what the game needs and, unless build/ is configured
+# already (by ./test), configures it for the game alone (preset play: no tests, no benchmarks).
+# --web adds Emscripten, Node.js and the headers the page takes from Debian's libraries for
+# the browser build, and configures build/ as alone.
+# --test adds the test and benchmark libraries, what the window test needs (a virtual X
 # server, xdotool, ImageMagick), clang with its libFuzzer and sanitizer runtimes (the fuzz
-# harnesses and the second compiler of the determinism check) and valgrind (tools/cost.sh),
-# and configures build/ with everything (preset default).
+# harnesses and the second compiler of the determinism check), valgrind (tools/cost.sh) and
+# what the browser test needs (the --web packages, Chromium, and playwright-core from npm into
+# tests/web/), and configures build/ with everything (preset default).
 # --ci adds cppcheck to --test.
 # With --test or --ci, KESTREL_PRESET names the configure preset (default: default).
 set -euo pipefail
@@ -19,11 +22,16 @@ if [[ $mode == --test || $mode == --ci ]]; then
                clang libclang-rt-14-dev valgrind)
 fi
 [[ $mode == --ci ]] && packages+=(cppcheck)
+web=(emscripten nodejs nlohmann-json3-dev zlib1g-dev)
+[[ $mode == --web ]] && packages+=("${web[@]}")
+[[ $mode == --test || $mode == --ci ]] && packages+=("${web[@]}" chromium)
 
 missing=()
 for p in "${packages[@]}"; do
     [[ $(dpkg -s "$p" 2>/dev/null) == *"Status: install ok installed"* ]] || missing+=("$p")
 done
+# npm comes with a Node.js from elsewhere; Debian's Node.js has it as a package of its own.
+[[ $mode == --test || $mode == --ci ]] && ! command -v npm >/dev/null && missing+=(npm)
 if ((${#missing[@]})); then
     echo "Installing: ${missing[*]}"
     as_root=()
@@ -35,8 +43,13 @@ if ((${#missing[@]})); then
     "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
 fi
 
-if [[ -n $mode ]]; then
+if [[ $mode == --test || $mode == --ci ]]; then
     cmake --preset "${KESTREL_PRESET:-default}"
+    # The browser test's one npm package, as the lock file pins it, when that has changed
+    # (no browser is downloaded: the test runs Debian's Chromium).
+    if [[ ! tests/web/node_modules/.package-lock.json -nt tests/web/package-lock.json ]]; then
+        (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+    fi
 elif [[ ! -f build/CMakeCache.txt ]]; then
     cmake --preset play
 fi

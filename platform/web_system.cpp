@@ -1,0 +1,213 @@
+// platform/web_system.cpp -- the machine in a web page, on Emscripten: the 8-bit screen turned
+// into RGBA through the palette and put on the canvas once per animation frame, DOM key codes
+// and game controllers turned into PC scan codes, and a scheduler that runs game frames from the browser's
+// animation-frame callback; what it does to the page is in platform/web_system.js. The only
+// file of the project that includes Emscripten's headers; it knows nothing of the game.
+#include "platform/web_system.h"
+
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace platform {
+namespace {
+
+// clang-format off
+// DOM KeyboardEvent.code -> PC scan code (set 1). Codes name key positions, as scan codes do;
+// the grey arrow and editing keys send the codes of the keypad keys they copy.
+constexpr struct { const char* dom; int pc; } KEY_CODES[] = {
+    {"Escape", 1},
+    {"Digit1", 2}, {"Digit2", 3}, {"Digit3", 4}, {"Digit4", 5}, {"Digit5", 6},
+    {"Digit6", 7}, {"Digit7", 8}, {"Digit8", 9}, {"Digit9", 10}, {"Digit0", 11},
+    {"Minus", 12}, {"Equal", 13}, {"Backspace", 14}, {"Tab", 15},
+    {"KeyQ", 16}, {"KeyW", 17}, {"KeyE", 18}, {"KeyR", 19}, {"KeyT", 20},
+    {"KeyY", 21}, {"KeyU", 22}, {"KeyI", 23}, {"KeyO", 24}, {"KeyP", 25},
+    {"BracketLeft", 26}, {"BracketRight", 27}, {"Enter", 28}, {"NumpadEnter", 28},
+    {"ControlLeft", 29}, {"ControlRight", 29},
+    {"KeyA", 30}, {"KeyS", 31}, {"KeyD", 32}, {"KeyF", 33}, {"KeyG", 34},
+    {"KeyH", 35}, {"KeyJ", 36}, {"KeyK", 37}, {"KeyL", 38},
+    {"Semicolon", 39}, {"Quote", 40}, {"Backquote", 41}, {"ShiftLeft", 42}, {"Backslash", 43},
+    {"KeyZ", 44}, {"KeyX", 45}, {"KeyC", 46}, {"KeyV", 47}, {"KeyB", 48},
+    {"KeyN", 49}, {"KeyM", 50},
+    {"Comma", 51}, {"Period", 52}, {"Slash", 53}, {"NumpadDivide", 53}, {"ShiftRight", 54},
+    {"NumpadMultiply", 55}, {"AltLeft", 56}, {"AltRight", 56}, {"Space", 57}, {"CapsLock", 58},
+    {"F1", 59}, {"F2", 60}, {"F3", 61}, {"F4", 62}, {"F5", 63},
+    {"F6", 64}, {"F7", 65}, {"F8", 66}, {"F9", 67}, {"F10", 68},
+    {"NumLock", 69}, {"ScrollLock", 70},
+    {"Home", 71}, {"Numpad7", 71}, {"ArrowUp", 72}, {"Numpad8", 72}, {"PageUp", 73}, {"Numpad9", 73},
+    {"NumpadSubtract", 74}, {"ArrowLeft", 75}, {"Numpad4", 75}, {"Numpad5", 76},
+    {"ArrowRight", 77}, {"Numpad6", 77}, {"NumpadAdd", 78},
+    {"End", 79}, {"Numpad1", 79}, {"ArrowDown", 80}, {"Numpad2", 80}, {"PageDown", 81}, {"Numpad3", 81},
+    {"Insert", 82}, {"Numpad0", 82}, {"Delete", 83}, {"NumpadDecimal", 83},
+    {"IntlBackslash", 86}, {"F11", 87}, {"F12", 88},
+};
+// clang-format on
+
+// The keys the game reads: their browser default (scrolling the page, leaving full screen)
+// would fight the game, so the page does not get them. Every other key keeps its meaning.
+bool game_key(int pc) {
+    switch (pc) {
+    case KEY_ESCAPE: case KEY_SPACE: case KEY_UP: case KEY_DOWN: case KEY_LEFT: case KEY_RIGHT: return true;
+    default: return false;
+    }
+}
+
+// ---- game controllers -------------------------------------------------------------------------
+// Pads in the browser's standard layout, as the window reads them: the d-pad (buttons 12 to 15)
+// or the left stick (axes 0 and 1, -1 to 1) steer, the south and west face buttons (0 and 2)
+// fire, Back (8) ends. A stick at rest seldom reads 0: it steers only once it leaves a quarter
+// of its travel. Pads in a layout of their own are left alone: their buttons mean anything.
+constexpr double STICK_DEAD_ZONE = 0.25;
+
+std::bitset<KEY_COUNT> pad_keys(const EmscriptenGamepadEvent& pad) {
+    auto button = [&pad](int b) { return b < pad.numButtons && pad.digitalButton[b]; };
+    auto axis = [&pad](int a) { return a < pad.numAxes ? pad.axis[a] : 0.0; };
+    std::bitset<KEY_COUNT> keys;
+    keys.set(KEY_UP, button(12) || axis(1) < -STICK_DEAD_ZONE);
+    keys.set(KEY_DOWN, button(13) || axis(1) > STICK_DEAD_ZONE);
+    keys.set(KEY_LEFT, button(14) || axis(0) < -STICK_DEAD_ZONE);
+    keys.set(KEY_RIGHT, button(15) || axis(0) > STICK_DEAD_ZONE);
+    keys.set(KEY_SPACE, button(0) || button(2));
+    keys.set(KEY_ESCAPE, button(8));
+    return keys;
+}
+
+constexpr std::uint32_t rgba(Rgb c) {
+    // ImageData holds bytes R, G, B, A; WebAssembly is little-endian.
+    return 0xff000000u | static_cast<std::uint32_t>(c.b) << 16 | static_cast<std::uint32_t>(c.g) << 8 | c.r;
+}
+
+} // namespace
+
+// The page's side, in platform/web_system.js.
+extern "C" {
+void kestrel_show(const char* selector, const void* pixels, int width, int height);
+void kestrel_post(const char* kind, const char* text, int length);
+}
+
+// The page's keyboard and focus events, registered on the canvas.
+struct WebKeys {
+    static EM_BOOL key(int type, const EmscriptenKeyboardEvent* event, void* user) {
+        auto* self = static_cast<WebSystem*>(user);
+        const int pc = WebSystem::scan_code(event->code);
+        if (pc < 0) return EM_FALSE;
+        self->live_.set(static_cast<std::size_t>(pc), type == EMSCRIPTEN_EVENT_KEYDOWN);
+        return game_key(pc) ? EM_TRUE : EM_FALSE;
+    }
+    // Keys let go while the game had no focus never send their key-up here: forget them all.
+    static EM_BOOL blur(int, const EmscriptenFocusEvent*, void* user) {
+        static_cast<WebSystem*>(user)->live_.reset();
+        return EM_FALSE;
+    }
+};
+
+WebSystem::WebSystem(const char* canvas, Pace pace)
+    : canvas_(canvas), screen_(static_cast<std::size_t>(SCREEN_W) * SCREEN_H, 0),
+      rgba_(screen_.size(), rgba({0, 0, 0})), pad_(std::make_unique<EmscriptenGamepadEvent>()),
+      pacing_(pace, browser_seconds()) {
+    lut_.fill(rgba({0, 0, 0}));
+    emscripten_set_keydown_callback(canvas_.c_str(), this, EM_TRUE, &WebKeys::key);
+    emscripten_set_keyup_callback(canvas_.c_str(), this, EM_TRUE, &WebKeys::key);
+    emscripten_set_blur_callback(canvas_.c_str(), this, EM_TRUE, &WebKeys::blur);
+    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_TRUE, &WebKeys::blur);
+}
+
+WebSystem::~WebSystem() {
+    if (running_) emscripten_cancel_main_loop();
+    emscripten_html5_remove_all_event_listeners();
+}
+
+std::bitset<KEY_COUNT> WebSystem::live_keys() {
+    std::bitset<KEY_COUNT> keys = live_;
+    if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return keys;
+    for (int i = 0, n = emscripten_get_num_gamepads(); i < n; ++i) {
+        if (emscripten_get_gamepad_status(i, pad_.get()) != EMSCRIPTEN_RESULT_SUCCESS) continue;
+        if (pad_->connected && std::strcmp(pad_->mapping, "standard") == 0) keys |= pad_keys(*pad_);
+    }
+    return keys;
+}
+
+int WebSystem::scan_code(const char* dom_code) {
+    for (const auto& k : KEY_CODES)
+        if (std::strcmp(k.dom, dom_code) == 0) return k.pc;
+    return -1;
+}
+
+void WebSystem::set_palette(int index, std::uint32_t entry) {
+    if (index < 0 || index > 255) return;
+    lut_[static_cast<std::size_t>(index)] = rgba(palette_rgb(entry));
+}
+
+// The page paints at most once per animation frame, so the screen is converted only then:
+// a screen shown over by the next frame of the same animation frame costs nothing more.
+void WebSystem::unlock_screen() { shown_ = false; }
+
+bool WebSystem::key_down(int scancode) {
+    return scancode >= 0 && scancode < KEY_COUNT && held_.test(static_cast<std::size_t>(scancode));
+}
+
+double WebSystem::browser_seconds() const { return emscripten_get_now() / 1000.0; }
+
+double WebSystem::timer() { return pacing_.timer(browser_seconds()); }
+
+std::uint32_t WebSystem::seed_seconds() { return static_cast<std::uint32_t>(std::time(nullptr)); }
+
+double WebSystem::wait_frame(float start) { return pacing_.wait_frame(start, browser_seconds()); }
+
+void WebSystem::print_line(const std::string& text) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    post("message", text);
+}
+
+void WebSystem::post(const char* kind, const std::string& text) {
+    kestrel_post(kind, text.data(), static_cast<int>(text.size()));
+}
+
+void WebSystem::run(std::function<bool()> frame, std::function<void()> done) {
+    frame_ = std::move(frame);
+    done_ = std::move(done);
+    running_ = true;
+    // fps 0: the browser's animation frames (requestAnimationFrame) drive the loop.
+    emscripten_set_main_loop_arg(&WebSystem::tick, this, 0, 0);
+}
+
+void WebSystem::tick(void* self) { static_cast<WebSystem*>(self)->run_due_frames(); }
+
+void WebSystem::run_due_frames() {
+    const double begin = browser_seconds();
+    int count = 0;
+    while (running_ && pacing_.run_another(begin, count, browser_seconds())) {
+        ++count;
+        ++frames_run_;
+        if (!frame_()) {
+            running_ = false;
+            emscripten_cancel_main_loop();
+        }
+    }
+    show();
+    if (count > 0) busy_seconds_ += browser_seconds() - begin;
+    if (!running_ && done_) {
+        auto done = std::move(done_);
+        done_ = nullptr;
+        done();
+    }
+}
+
+void WebSystem::show() {
+    if (shown_) return;
+    const std::uint8_t* src = screen_.data();
+    std::uint32_t* dst = rgba_.data();
+    for (std::size_t i = 0, n = screen_.size(); i < n; i += 4) {
+        dst[i] = lut_[src[i]];
+        dst[i + 1] = lut_[src[i + 1]];
+        dst[i + 2] = lut_[src[i + 2]];
+        dst[i + 3] = lut_[src[i + 3]];
+    }
+    kestrel_show(canvas_.c_str(), rgba_.data(), SCREEN_W, SCREEN_H);
+    shown_ = true;
+}
+
+} // namespace platform

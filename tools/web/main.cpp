@@ -1,0 +1,185 @@
+// kestrel-web: the game in a web page. The page passes its address's options as arguments:
+//   --seed N      random seed (default: the key script's header, else the clock's whole
+//                 seconds, as the game)
+//   --keys FILE   a key script of the headless runner's format: a replay, the page's keys unused
+//   --frames N    end as if Escape were held after frame N (default: the script's header)
+//   --pace P      live (the default without --keys), replay (one frame per 1/60 s on the
+//                 headless runner's clock, the default with --keys) or fast (the same clock,
+//                 frames back to back)
+// It tells the page what happens through messages: "started", "state" (the headless runner's
+// JSON state line of each frame of a replay), "frame", "replay" (at the end of a game played
+// on the page, its key script), "ended" and "failed".
+#include <unistd.h>
+
+#include <bitset>
+#include <charconv>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/headless.h"
+#include "platform/web_system.h"
+#include "src/main.h"
+#include "tools/headless/state.h"
+
+namespace {
+
+using platform::WebSystem;
+
+struct Options {
+    std::optional<std::uint32_t> seed;
+    std::string keys;
+    std::optional<long> frames;
+    WebSystem::Pace pace = WebSystem::Pace::Live;
+};
+
+template <class T>
+bool parse_number(const std::string& text, T& value) {
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+// Returns an empty string, or one line saying what is wrong.
+std::string parse_options(int argc, char** argv, Options& o) {
+    bool pace_given = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string name = argv[i];
+        if (i + 1 >= argc) return name + ": needs a value";
+        const std::string value = argv[++i];
+        if (name == "--seed") {
+            std::uint32_t seed = 0;
+            if (!parse_number(value, seed)) return "seed \"" + value + "\" is not a whole number from 0 to 4294967295";
+            o.seed = seed;
+        } else if (name == "--keys") {
+            o.keys = value;
+        } else if (name == "--frames") {
+            long frames = 0;
+            if (!parse_number(value, frames) || frames < 1) return "frames \"" + value + "\" is not a whole number above 0";
+            o.frames = frames;
+        } else if (name == "--pace") {
+            if (value == "live") o.pace = WebSystem::Pace::Live;
+            else if (value == "replay") o.pace = WebSystem::Pace::Replay;
+            else if (value == "fast") o.pace = WebSystem::Pace::Fast;
+            else return "pace \"" + value + "\" is none of live, replay, fast";
+            pace_given = true;
+        } else {
+            return "unknown option " + name;
+        }
+    }
+    if (!pace_given && !o.keys.empty()) o.pace = WebSystem::Pace::Replay;
+    if (o.pace == WebSystem::Pace::Live && !o.keys.empty()) return "a key script is replayed at pace replay or fast, not live";
+    return {};
+}
+
+// The running game: everything lives here, since the page keeps calling after main returns.
+class Session {
+public:
+    Session(const Options& o, std::optional<platform::KeyScript> script)
+        : options_(o), script_(std::move(script)), system_("#screen", o.pace),
+          game_(std::make_unique<GAMETYPE>()) {}
+
+    WebSystem& system() { return system_; }
+
+    // Start-up: throws what MAIN_START throws for a data file that cannot be used. As for
+    // the headless runner, what the address gives wins over the key script's header.
+    void start() {
+        if (script_ && !options_.seed) options_.seed = script_->seed();
+        if (script_ && !options_.frames) options_.frames = script_->frames();
+        seed_ = options_.seed ? *options_.seed : system_.seed_seconds();
+        MAIN_START(*game_, seed_);
+        WebSystem::post("started", "{\"seed\":" + std::to_string(seed_) + "}");
+    }
+
+    // One frame, as the headless runner drives it: keys before it, its state after it, then
+    // the Escape test. False once the game has ended.
+    bool frame() {
+        ++frame_;
+        const auto keys = script_ ? script_->keys_at(frame_) : system_.live_keys();
+        system_.hold_keys(keys);
+        if (!script_ && (played_.empty() || played_.back().keys != keys)) played_.push_back({frame_, keys});
+        // The frame draws the score before it counts itself: this is the score on the screen.
+        shown_score_ = game_->SCORE;
+        MAIN_FRAME(*game_);
+        if (script_) {
+            headless::state_line(frame_, *game_, line_);
+            WebSystem::post("state", line_);
+        } else {
+            WebSystem::post("frame", std::to_string(frame_));
+        }
+        if (options_.frames && frame_ >= *options_.frames) {
+            auto held = system_.held_keys();
+            held.set(platform::KEY_ESCAPE);
+            system_.hold_keys(held);
+        }
+        if (!MAIN_ESCAPE()) return true;
+        MAIN_END(*game_);
+        return false;
+    }
+
+    void ended() {
+        // A game played on the page, as a key script that replays it here or in the headless
+        // runner (all but the frame rate, which followed the browser's clock).
+        if (!script_) WebSystem::post("replay", platform::KeyScript::format(seed_, frame_, played_, "played in the browser"));
+        char text[160];
+        std::snprintf(text, sizeof text, "{\"frames\":%ld,\"score\":%d,\"busy_ms\":%.3f}", frame_,
+                      static_cast<int>(shown_score_), system_.busy_seconds() * 1000.0);
+        WebSystem::post("ended", text);
+    }
+
+    static void fail(const std::string& line) {
+        std::fprintf(stderr, "kestrel: %s\n", line.c_str());
+        WebSystem::post("failed", line);
+    }
+
+private:
+    Options options_;
+    std::optional<platform::KeyScript> script_;
+    WebSystem system_;
+    std::unique_ptr<GAMETYPE> game_;
+    std::uint32_t seed_ = 0;
+    long frame_ = 0;
+    std::int32_t shown_score_ = 0;
+    std::vector<platform::KeyScript::Step> played_;  // the keys of a game played here, as steps
+    std::string line_;
+};
+
+Session* session = nullptr;  // lives as long as the page
+
+} // namespace
+
+// Everything that can throw runs in here, and only here does the page catch: the build lets
+// this one routine catch exceptions (EXCEPTION_CATCHING_ALLOWED in tools/web/web.cmake), so
+// that every call of the game's frames stays a plain call, not a trip through JavaScript that
+// catching would cost. Returns the exit code; 0 with the game running.
+extern "C" int kestrel_web_start(int argc, char** argv) {
+    Options options;
+    if (const std::string error = parse_options(argc, argv, options); !error.empty()) {
+        Session::fail(error);
+        return 2;
+    }
+    try {
+        std::optional<platform::KeyScript> script;
+        if (!options.keys.empty()) script = platform::KeyScript::load(options.keys);
+        // The page's data folder, preloaded: the game reads its files from the current folder.
+        if (chdir("/data") != 0) throw platform::DataError("/data", "the game's data folder is missing from the page");
+        session = new Session(options, std::move(script));
+        platform::set_system(&session->system());
+        session->start();
+    } catch (const std::logic_error& e) {
+        // A routine called against its contract: the program's fault, not the data's.
+        Session::fail(std::string("internal error: ") + e.what());
+        return 3;
+    } catch (const std::exception& e) {
+        // A file the image store could not use has been shown with print_line already.
+        Session::fail(e.what());
+        return 1;
+    }
+    session->system().run([] { return session->frame(); }, [] { session->ended(); });
+    return 0;
+}
+
+int main(int argc, char** argv) { return kestrel_web_start(argc, argv); }

@@ -1,0 +1,141 @@
+// page.js -- the page around the game: reads the address's options, loads the game, keeps the
+// keyboard focus on the screen and shows what the game tells it.
+//
+// Options in the address: seed=N plays with that seed; keys=FILE replays a key script (the
+// headless runner's format, fetched from beside the page) with seed=N; frames=N ends after
+// frame N; pace=live|replay|fast. A replay's per-frame states, the same JSON lines as
+// `kestrel-headless --state`, are in window.kestrel.states for the page's scripts.
+"use strict";
+
+(function () {
+  const $ = (id) => document.getElementById(id);
+  const canvas = $("screen");
+  const status = $("status");
+
+  // What the game has told the page, for people and for the page's scripts.
+  const kestrel = (window.kestrel = {
+    seed: null,
+    frame: 0,
+    states: [],
+    replay: null,   // the key script of a game played here, once it has ended
+    ended: null,    // {frames, score, busy_ms} once the game has ended
+    failed: null,   // the one line saying why it could not run
+  });
+
+  const params = new URLSearchParams(location.search);
+  const keysFile = params.get("keys");
+
+  function setStatus(text, failed) {
+    status.textContent = text;
+    status.classList.toggle("failed", !!failed);
+  }
+
+  function fail(line) {
+    kestrel.failed = line;
+    setStatus("Kestrel cannot run: " + line, true);
+    console.error("kestrel: " + line);
+  }
+
+  function focusGame() {
+    canvas.focus({ preventScroll: true });
+  }
+  canvas.addEventListener("click", focusGame);
+  canvas.addEventListener("focus", () => {
+    if (!kestrel.ended && !kestrel.failed && kestrel.seed !== null) setStatus(playingText());
+  });
+  canvas.addEventListener("blur", () => {
+    if (!kestrel.ended && !kestrel.failed && !keysFile) setStatus("Click the game to give it the keyboard again.");
+  });
+
+  $("zoom").addEventListener("change", (e) => {
+    canvas.classList.toggle("zoom", e.target.checked);
+    focusGame();
+  });
+
+  $("new-game").addEventListener("click", () => {
+    // A fresh page with a fresh seed: the game starts from nothing left over by this one.
+    const seed = crypto.getRandomValues(new Uint32Array(1))[0];
+    location.search = "?seed=" + seed;
+  });
+
+  function playingText() {
+    return keysFile
+      ? "Replaying " + keysFile + " with seed " + kestrel.seed + "."
+      : "Seed " + kestrel.seed + ". Good luck.";
+  }
+
+  function ended(info) {
+    kestrel.ended = info;
+    setStatus("");
+    $("end-text").textContent = keysFile
+      ? "The replay has ended after " + info.frames + " frames, with score " + info.score + "."
+      : "The game has ended (Escape, or Back on a controller), with score " + info.score + ".";
+    if (kestrel.replay) {
+      const link = $("replay");
+      link.href = URL.createObjectURL(new Blob([kestrel.replay], { type: "text/plain" }));
+      link.hidden = false;
+    }
+    $("end").hidden = false;
+    $("new-game").focus();
+  }
+
+  // The game's messages (see tools/web/main.cpp).
+  window.kestrelPage = {
+    receive(kind, text) {
+      switch (kind) {
+        case "started":
+          kestrel.seed = JSON.parse(text).seed;
+          setStatus(playingText());
+          break;
+        case "state": kestrel.states.push(text); kestrel.frame = kestrel.states.length; break;
+        case "frame": kestrel.frame = Number(text); break;
+        case "replay": kestrel.replay = text; break;
+        case "message":
+          $("message").textContent = text;
+          $("message").hidden = false;
+          break;
+        case "ended": ended(JSON.parse(text)); break;
+        case "failed": fail(text); break;
+      }
+    },
+  };
+
+  // The game's arguments from the address; a key script is fetched and put into the game's
+  // file system before it starts.
+  async function start() {
+    const args = [];
+    for (const name of ["seed", "frames", "pace"]) {
+      const value = params.get(name);
+      if (value !== null) args.push("--" + name, value);
+    }
+    let script = null;
+    let scriptName = null;
+    if (keysFile) {
+      try {
+        const response = await fetch(keysFile);
+        if (!response.ok) throw new Error("HTTP " + response.status);
+        script = await response.text();
+      } catch (e) {
+        fail(keysFile + ": cannot be loaded (" + e.message + ")");
+        return;
+      }
+      // Put into the game's file system under its own name, so that a message about it names
+      // it; a name with an extension cannot be one of the file system's own folders.
+      scriptName = keysFile.split(/[?#]/)[0].split("/").pop();
+      if (!/^[\w-]+\.[\w.-]+$/.test(scriptName)) scriptName = "replay.keys";
+      args.push("--keys", scriptName);
+    }
+    window.Module = {
+      arguments: args,
+      preRun: [() => { if (script !== null) Module.FS.writeFile("/" + scriptName, script); }],
+      onAbort: (what) => fail("the game stopped: " + what),
+    };
+    const game = document.createElement("script");
+    game.src = "kestrel.js";
+    game.onerror = () => fail("kestrel.js: cannot be loaded");
+    document.body.appendChild(game);
+  }
+
+  focusGame();
+  start();
+})();
