@@ -191,6 +191,7 @@ TEST_F(CollideLayer, OnlyThePartOnThePageIsTested) {
 }
 
 TEST_F(CollideLayer, AnswersWithThePagesColourAtTheFirstTouchAndSeesTheWholePage) {
+    platform::write_image_header(SCREEN_BUFFER, 100, 50);  // the page is 320x240 whatever it says
     dot(12, 237, 5);  // in the status rows: the page is 240 high whatever it shows there
     dot(14, 236, 6);
     dot(11, 237, 8);
@@ -199,6 +200,8 @@ TEST_F(CollideLayer, AnswersWithThePagesColourAtTheFirstTouchAndSeesTheWholePage
     EXPECT_EQ(COLLIDE_LAYER(10, 237, a.data()), 8);
     EXPECT_EQ(COLLIDE_LAYER(12, 237, a.data()), 5);
     EXPECT_EQ(COLLIDE_LAYER(10, 237, nullptr), 0);
+    dot(315, 120, 2);
+    EXPECT_EQ(COLLIDE_LAYER(310, 118, a.data()), 2);
 }
 
 // ---- resolution -------------------------------------------------------------------------------
@@ -307,6 +310,13 @@ TEST_F(Collide, TheShipIsTestedOnlyWhenItsCounterIsZeroOrLessAtTheStart) {
         EXPECT_EQ(ship.M_COUNTER, c.tested ? 180 : c.counter);
         EXPECT_EQ(b.M_ACTIVE, c.tested ? 0 : -1);
         EXPECT_EQ(cb.ACTIVE, c.tested ? 0 : -1);
+
+        // The scenery test follows the same rule.
+        start_over();
+        ship.M_COUNTER = c.counter;
+        SCREEN_BUFFER_PTR[102 * PAGE_W + 104] = 3;
+        collide_layer();
+        EXPECT_EQ(ship.M_ENERGY, c.tested ? 128 - 50 : 128);
     }
 }
 
@@ -345,18 +355,18 @@ TEST_F(Collide, BulletsThatHitTheShipAreFreedWithTheirExplosions) {
 }
 
 TEST_F(Collide, AMainEnemysBodyAndItsDrawnFollowersCostTheShipItsMaxEnergy) {
-    const struct { float x, y; int loss; } cases[] = {
-        {100.0f, 100.0f, 30},  // under the body
-        {20.0f, 180.0f, 30},   // on follower 8
-        {10.0f, 178.0f, 0},    // on follower 4 only: not one of the drawn ones
+    const struct { float x, y, body_x, body_y; int loss; } cases[] = {
+        {100.0f, 100.0f, 100.0f, 100.0f, 30},  // under the body
+        {20.0f, 180.0f, 300.0f, 10.0f, 30},    // on follower 8
+        {20.0f, 180.0f, 20.0f, 180.0f, 60},    // on the body and follower 8: both count
+        {10.0f, 178.0f, 300.0f, 10.0f, 0},     // on follower 4 only: not one of the drawn ones
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.x);
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
         start_over();
-        main_enemy(5, 100.0f, 100.0f, true);
+        main_enemy(5, c.body_x, c.body_y, true);
         ship.M_X = c.x;
         ship.M_Y = c.y;
-        if (c.x != 100.0f) obj.PS_MAIN_ENEMIES[5].M_X = 300.0f;
         collide();
         EXPECT_EQ(ship.M_ENERGY, 128 - c.loss);
     }
@@ -434,6 +444,66 @@ TEST_F(Collide, ADestroyedMainEnemyHandsOnItsBulletsAndBurstsWithItsFollowers) {
     EXPECT_EQ(explosion(1).M_ACTION, 5);
     EXPECT_EQ(explosion(1).M_X, 150.0f);
     EXPECT_EQ(explosion(2).M_ACTION, 2);
+}
+
+TEST_F(Collide, AShotFreedOnASmallEnemyStillMeetsTheMainEnemyAfterIt) {
+    // The shot covers a small enemy and, further on in the loop, a main enemy's body or one
+    // of its followers: freed by the first, it is tested against the second all the same.
+    for (const bool body : {true, false}) {
+        SCOPED_TRACE(body ? "body" : "follower");
+        start_over();
+        ENEMYTYPE& e = enemy(0, 1, 40.0f, 178.0f);
+        MAINENEMYTYPE& m = main_enemy(0, body ? 42.0f : 300.0f, body ? 178.0f : 10.0f, true);
+        SHOTTYPE& s = shot(5, 42.0f, 181.0f, 2);  // over follower 16 (x 40) as well
+        collide();
+        EXPECT_EQ(s.M_ACTIVE, 0);
+        EXPECT_EQ(e.M_ENERGY, 18);
+        EXPECT_EQ(m.M_ENERGY, body ? 28 : 30);
+        // Its puff for the small enemy, for the body, for the follower.
+        EXPECT_EQ(explosions(), body ? 3 : 2);
+        for (int i = 0; i < explosions(); ++i) EXPECT_EQ(explosion(i).M_X, 42.0f) << i;
+    }
+}
+
+TEST_F(Collide, AShotThatDestroysAMainEnemyIsStillStoppedByItsFollowers) {
+    MAINENEMYTYPE& m = main_enemy(1, 150.0f, 40.0f, true);
+    m.M_ENERGY = 2;
+    m.PS_FOLLOWERS[8].M_X = 151.0f;  // a drawn follower over the body
+    m.PS_FOLLOWERS[8].M_Y = 42.0f;
+    SHOTTYPE& s = shot(0, 152.0f, 44.0f, 2);
+    collide();
+    EXPECT_EQ(m.M_ACTIVE, 0);
+    EXPECT_EQ(s.M_ACTIVE, 0);
+    // The shot's puff, the body's explosion, 16 follower pieces, and the shot's second puff
+    // on follower 8.
+    ASSERT_EQ(explosions(), 1 + 1 + 16 + 1);
+    EXPECT_EQ(explosion(1).M_ACTION, 5);
+    EXPECT_EQ(explosion(18).M_ACTION, 1);
+    EXPECT_EQ(explosion(18).M_X, 152.0f);
+    EXPECT_EQ(explosion(18).M_Y, 44.0f);
+}
+
+TEST_F(Collide, OnlyTheCannonsAMainEnemyCountsTakePart) {
+    // Two cannons made, one counted: the second's bullets are not drawn, tested or copied.
+    MAINENEMYTYPE& m = main_enemy(2, 300.0f, 10.0f, false);
+    m.M_NUM_CANNONS = 1;
+    fly_cannon_bullet(m, 0, 0, 20.0f, 20.0f);
+    NBARRAGE::BULLET_TYPE& over_ship = fly_cannon_bullet(m, 1, 0, 104.0f, 102.0f);
+    NBARRAGE::BULLET_TYPE& on_wall = fly_cannon_bullet(m, 1, 1, 50.0f, 150.0f);
+    SCREEN_BUFFER_PTR[150 * PAGE_W + 50] = 4;
+    collide_layer();
+    collide();
+    EXPECT_EQ(ship.M_ENERGY, 128);
+    EXPECT_EQ(over_ship.ACTIVE, -1);
+    EXPECT_EQ(on_wall.ACTIVE, -1);
+    EXPECT_EQ(explosions(), 0);
+    obj.DRAW_ALL();
+    EXPECT_EQ(SCREEN_BUFFER_PTR[20 * PAGE_W + 20], colour_of(9));
+    EXPECT_EQ(SCREEN_BUFFER_PTR[102 * PAGE_W + 104], 0);
+    obj.COPY_BULLETS(m);
+    EXPECT_EQ(obj.PS_BULLETS[0].M_ACTIVE, -1);
+    EXPECT_EQ(obj.PS_BULLETS[0].M_X, 20.0f);
+    EXPECT_EQ(obj.PS_BULLETS[1].M_ACTIVE, 0);
 }
 
 TEST_F(Collide, FollowersStopShotsAndTakeNoDamage) {
