@@ -120,9 +120,6 @@ BlendRows choose_blend_rows() {
 
 } // namespace
 
-int image_width(const uint8_t* image) { return get16(image) >> 3; }
-int image_height(const uint8_t* image) { return get16(image + 2); }
-
 void write_image_header(uint8_t* image, int width, int height) {
     const unsigned word0 = static_cast<unsigned>(width) * 8u + 1u;
     const unsigned word1 = static_cast<unsigned>(height);

@@ -14,9 +14,10 @@ constexpr int IMAGE_HEADER_BYTES = 4;
 constexpr int MAX_IMAGE_WIDTH = 8191;
 constexpr int MAX_IMAGE_HEIGHT = 65535;
 
-// Width in pixels: header word 0 divided by 8 (the bytes-per-pixel bits dropped).
-int image_width(const uint8_t* image);
-int image_height(const uint8_t* image);
+// Width in pixels: header word 0 divided by 8 (the bytes-per-pixel bits dropped). Inline: the
+// pixel tests read them for every pair they look at.
+inline int image_width(const uint8_t* image) { return (image[0] | image[1] << 8) >> 3; }
+inline int image_height(const uint8_t* image) { return image[2] | image[3] << 8; }
 // Write the header of a width x height 8-bit image at image[0..3] (sizes within the maxima).
 void write_image_header(uint8_t* image, int width, int height);
 // Bytes an image buffer of this size needs, header included.

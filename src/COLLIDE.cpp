@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/image.h"
 #include "src/OBJECTS.h"
 #include "src/SHIP.h"
 #include "src/numbers.h"
@@ -23,15 +24,11 @@ struct Party {
     std::int32_t w = 0, h = 0;
 };
 
-const std::uint8_t* image_of(const IMAGETYPE& store, std::int32_t n) {
-    return n < 0 ? nullptr : store.IMAGE(static_cast<std::uint32_t>(n));
-}
-
 Party party(float x, float y, const std::uint8_t* image) {
     Party p{num::round_even(x), num::round_even(y), image, 0, 0};
     if (image != nullptr) {
-        p.w = (image[0] | image[1] << 8) >> 3;
-        p.h = image[2] | image[3] << 8;
+        p.w = platform::image_width(image);
+        p.h = platform::image_height(image);
     }
     return p;
 }
@@ -59,7 +56,7 @@ using FollowerParties = std::array<Party, DRAWN_FOLLOWERS>;
 std::size_t drawn_followers(const MAINENEMYTYPE& m, const IMAGETYPE& store, FollowerParties& out) {
     const std::vector<FOLLOWERTYPE>& f = m.PS_FOLLOWERS;
     if (f.empty()) return 0;
-    const std::uint8_t* image = image_of(store, f[0].M_START_FRAME + f[0].M_FRAME);
+    const std::uint8_t* image = OBJECT_IMAGE(store, f[0].M_START_FRAME + f[0].M_FRAME);
     std::size_t n = 0;
     for (std::size_t j = 0; j < f.size() && n < out.size(); j += OBJECT_FOLLOWER_STEP)
         out[n++] = party(f[j].M_X, f[j].M_Y, image);
@@ -84,14 +81,14 @@ void each_cannon_bullet(OBJECTTYPE& obj, Visit visit) {
 }
 
 Party bullet_party(const OBJECTTYPE& obj, const NBARRAGE::BULLET_TYPE& b) {
-    return party(b.X, b.Y, image_of(obj.S_IMAGE_BULLET, b.MINFRAME + b.FRAME));
+    return party(b.X, b.Y, OBJECT_IMAGE(obj.S_IMAGE_BULLET, b.MINFRAME + b.FRAME));
 }
 Party bullet_party(const OBJECTTYPE& obj, const BULLETTYPE& b) {
-    return party(b.M_X, b.M_Y, image_of(obj.S_IMAGE_BULLET, b.M_START_FRAME + b.M_FRAME));
+    return party(b.M_X, b.M_Y, OBJECT_IMAGE(obj.S_IMAGE_BULLET, b.M_START_FRAME + b.M_FRAME));
 }
 template <class Enemy>
 Party enemy_party(const OBJECTTYPE& obj, const Enemy& e) {
-    return party(e.M_X, e.M_Y, image_of(obj.S_IMAGE, e.M_START_FRAME + e.M_FRAME));
+    return party(e.M_X, e.M_Y, OBJECT_IMAGE(obj.S_IMAGE, e.M_START_FRAME + e.M_FRAME));
 }
 
 // The enemy side of a call, taken once for the enemies live at its start: while contacts are
@@ -120,7 +117,7 @@ struct EnemySide {
 
 // The ship against everything on the enemy side.
 void ship_contacts(SHIPTYPE& ship, OBJECTTYPE& obj, const EnemySide& side) {
-    const Party s = party(ship.M_X, ship.M_Y, image_of(ship.S_IMAGE_COLLIDE, 0));
+    const Party s = party(ship.M_X, ship.M_Y, OBJECT_IMAGE(ship.S_IMAGE_COLLIDE, 0));
     for (std::size_t k = 0; k < side.enemy_count; ++k) {
         const ENEMYTYPE& e = obj.PS_ENEMIES[k];
         if (e.M_ACTIVE != 0 && touch(s, side.enemies[k])) hit_ship(ship, e.M_MAX_ENERGY);
@@ -156,7 +153,7 @@ void ship_contacts(SHIPTYPE& ship, OBJECTTYPE& obj, const EnemySide& side) {
 template <class Projectile>
 void projectile_contacts(SHIPTYPE& ship, OBJECTTYPE& obj, const EnemySide& side, Projectile& p,
                          std::int32_t n, std::int32_t tag) {
-    const Party s = party(p.M_X, p.M_Y, image_of(ship.S_IMAGE, p.M_START_FRAME + p.M_FRAME));
+    const Party s = party(p.M_X, p.M_Y, OBJECT_IMAGE(ship.S_IMAGE, p.M_START_FRAME + p.M_FRAME));
     for (std::size_t k = 0; k < side.enemy_count; ++k) {
         ENEMYTYPE& e = obj.PS_ENEMIES[k];
         if (e.M_ACTIVE == 0 || !touch(s, side.enemies[k])) continue;
@@ -216,7 +213,7 @@ void COLLIDE_DO_COLLISION(SHIPTYPE& SHIP, OBJECTTYPE& OBJ, LEVELTYPE&) {
 
 void COLLIDE_DO_COLLISION_LAYER(SHIPTYPE& SHIP, OBJECTTYPE& OBJ, LEVELTYPE&) {
     if (SHIP.M_COUNTER <= 0) {
-        const Party s = party(SHIP.M_X, SHIP.M_Y, image_of(SHIP.S_IMAGE_COLLIDE, 0));
+        const Party s = party(SHIP.M_X, SHIP.M_Y, OBJECT_IMAGE(SHIP.S_IMAGE_COLLIDE, 0));
         if (COLLIDE_LAYER(s.x, s.y, s.image) != 0) hit_ship(SHIP, SCENERY_DAMAGE);
     }
 
@@ -224,7 +221,7 @@ void COLLIDE_DO_COLLISION_LAYER(SHIPTYPE& SHIP, OBJECTTYPE& OBJ, LEVELTYPE&) {
     for (std::size_t n = 0; n < shots; ++n) {
         SHOTTYPE& shot = SHIP.PS_SHOTS[n];
         if (shot.M_ACTIVE == 0) continue;
-        const Party s = party(shot.M_X, shot.M_Y, image_of(SHIP.S_IMAGE, shot.M_START_FRAME + shot.M_FRAME));
+        const Party s = party(shot.M_X, shot.M_Y, OBJECT_IMAGE(SHIP.S_IMAGE, shot.M_START_FRAME + shot.M_FRAME));
         if (COLLIDE_LAYER(s.x, s.y, s.image) == 0) continue;
         shot.M_ACTIVE = 0;
         OBJ.START_EXPLOSION(SHIP, static_cast<std::int32_t>(n), TAG_SHOT);

@@ -2,13 +2,11 @@
 // against the page.
 #include <emmintrin.h>
 
+#include "platform/image.h"
 #include "src/COLLIDE.h"
 #include "src/SCREEN.h"
 
 namespace {
-
-std::int64_t width_of(const std::uint8_t* image) { return (image[0] | image[1] << 8) >> 3; }
-std::int64_t height_of(const std::uint8_t* image) { return image[2] | image[3] << 8; }
 
 // The first column of a row segment of `cols` pixels (cols >= 8) where both images are solid,
 // or -1. The segment is read in 16-byte steps, or as two 8-byte halves for 8 to 15 pixels, the
@@ -65,8 +63,8 @@ std::int32_t walk(const std::uint8_t* pixels1, std::int64_t w1, std::int64_t x, 
 std::int32_t COLLIDE_SPR(std::int32_t SX1, std::int32_t SY1, const std::uint8_t* IMAGE1,
                          std::int32_t SX2, std::int32_t SY2, const std::uint8_t* IMAGE2) {
     if (IMAGE1 == nullptr || IMAGE2 == nullptr) return 0;
-    const std::int64_t w1 = width_of(IMAGE1), h1 = height_of(IMAGE1);
-    const std::int64_t w2 = width_of(IMAGE2), h2 = height_of(IMAGE2);
+    const std::int64_t w1 = platform::image_width(IMAGE1), h1 = platform::image_height(IMAGE1);
+    const std::int64_t w2 = platform::image_width(IMAGE2), h2 = platform::image_height(IMAGE2);
     const std::int64_t x = std::int64_t{SX1} - SX2;
     const std::int64_t y = std::int64_t{SY1} - SY2;
     const OverlapRect r = COLLIDE_OVERLAP(x, y, w1, h1, w2, h2);
@@ -77,7 +75,7 @@ std::int32_t COLLIDE_SPR(std::int32_t SX1, std::int32_t SY1, const std::uint8_t*
 std::int32_t COLLIDE_LAYER(std::int32_t SX1, std::int32_t SY1, const std::uint8_t* IMAGE) {
     if (IMAGE == nullptr || SCREEN_BUFFER_PTR == nullptr) return 0;
     // The page is always 320 x 240: its own header is not read.
-    const std::int64_t w1 = width_of(IMAGE), h1 = height_of(IMAGE);
+    const std::int64_t w1 = platform::image_width(IMAGE), h1 = platform::image_height(IMAGE);
     const OverlapRect r = COLLIDE_OVERLAP(SX1, SY1, w1, h1, PAGE_W, PAGE_H);
     if (r.empty()) return 0;
     return walk(IMAGE + 4, w1, SX1, SY1, SCREEN_BUFFER_PTR, PAGE_W, r);

@@ -42,11 +42,6 @@ void walk_spawn_column(LEVELTYPE& lvl, std::int32_t lo, std::int32_t hi, Place p
     }
 }
 
-// Image n of a store, or null when the store has no such image.
-const std::uint8_t* image_of(const IMAGETYPE& store, std::int32_t n) {
-    return n < 0 ? nullptr : store.IMAGE(static_cast<std::uint32_t>(n));
-}
-
 // An image at a float position, colour 0 transparent (the platform rounds the position).
 void put(const std::uint8_t* image, float x, float y) {
     if (image == nullptr) return;
@@ -56,7 +51,7 @@ void put(const std::uint8_t* image, float x, float y) {
 // A hit enemy is shown once as a colour-15 silhouette, then normally again.
 template <class Enemy>
 void draw_flashing(Enemy& enemy, const IMAGETYPE& store) {
-    const std::uint8_t* image = image_of(store, enemy.M_START_FRAME + enemy.M_FRAME);
+    const std::uint8_t* image = OBJECT_IMAGE(store, enemy.M_START_FRAME + enemy.M_FRAME);
     if (enemy.M_DRAW_MODE == 1) {
         SPRITE_COLOR(num::round_even(enemy.M_X), num::round_even(enemy.M_Y), 15, image);
         enemy.M_DRAW_MODE = 0;
@@ -162,7 +157,7 @@ void OBJECTTYPE::DRAW_ALL() {
         if (main_enemy.M_ACTIVE == 0 || main_enemy.M_HAS_FOLLOWERS != -1) continue;
         const std::vector<FOLLOWERTYPE>& followers = main_enemy.PS_FOLLOWERS;
         if (followers.empty()) continue;
-        const std::uint8_t* image = image_of(S_IMAGE, followers[0].M_START_FRAME + followers[0].M_FRAME);
+        const std::uint8_t* image = OBJECT_IMAGE(S_IMAGE, followers[0].M_START_FRAME + followers[0].M_FRAME);
         for (std::size_t j = 0; j < followers.size(); j += OBJECT_FOLLOWER_STEP)
             put(image, followers[j].M_X, followers[j].M_Y);
     }
@@ -177,17 +172,17 @@ void OBJECTTYPE::DRAW_ALL() {
             for (std::size_t k = 0; k < OBJECT_BULLETS_USED(cannon); ++k) {
                 const NBARRAGE::BULLET_TYPE& bullet = cannon.P_BULLETS[k];
                 if (bullet.ACTIVE == 0) continue;
-                put(image_of(S_IMAGE_BULLET, bullet.MINFRAME + bullet.FRAME), bullet.X, bullet.Y);
+                put(OBJECT_IMAGE(S_IMAGE_BULLET, bullet.MINFRAME + bullet.FRAME), bullet.X, bullet.Y);
             }
         }
     }
 
     for (const EXPLOSIONTYPE& ex : PS_EXPLOSIONS)
-        if (ex.M_ACTIVE != 0) put(image_of(S_IMAGE_EXPLODE, ex.M_START_FRAME + ex.M_FRAME), ex.M_X, ex.M_Y);
+        if (ex.M_ACTIVE != 0) put(OBJECT_IMAGE(S_IMAGE_EXPLODE, ex.M_START_FRAME + ex.M_FRAME), ex.M_X, ex.M_Y);
 
     for (const BULLETTYPE& bullet : PS_BULLETS)
         if (bullet.M_ACTIVE != 0)
-            put(image_of(S_IMAGE_BULLET, bullet.M_START_FRAME + bullet.M_FRAME), bullet.M_X, bullet.M_Y);
+            put(OBJECT_IMAGE(S_IMAGE_BULLET, bullet.M_START_FRAME + bullet.M_FRAME), bullet.M_X, bullet.M_Y);
 }
 
 void OBJECTTYPE::DESTROY() {

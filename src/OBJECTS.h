@@ -302,6 +302,12 @@ std::int32_t OBJECT_FREE_SLOT(const POOL& pool) {
     return -1;
 }
 
+// Image n of a store, or null when the store has no such image (a negative n included): how
+// the drawing passes and the collision tests find an object's current image.
+inline const std::uint8_t* OBJECT_IMAGE(const IMAGETYPE& store, std::int32_t n) {
+    return n < 0 ? nullptr : store.IMAGE(static_cast<std::uint32_t>(n));
+}
+
 // How many of a main enemy's cannons exist (M_NUM_CANNONS, never more than it holds), and how
 // many slots of a cannon's pool it uses (MAXBULLET, never more than the pool): the bounds of
 // every walk over cannon bullets.
