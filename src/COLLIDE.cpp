@@ -116,7 +116,7 @@ struct EnemySide {
 };
 
 // The ship against everything on the enemy side.
-void ship_contacts(SHIPTYPE& ship, OBJECTTYPE& obj, const EnemySide& side) {
+void ship_contacts(SHIPTYPE& ship, OBJECTTYPE& obj, const EnemySide& side, std::int32_t& first_free) {
     const Party s = party(ship.M_X, ship.M_Y, OBJECT_IMAGE(ship.S_IMAGE_COLLIDE, 0));
     for (std::size_t k = 0; k < side.enemy_count; ++k) {
         const ENEMYTYPE& e = obj.PS_ENEMIES[k];
@@ -135,7 +135,7 @@ void ship_contacts(SHIPTYPE& ship, OBJECTTYPE& obj, const EnemySide& side) {
     each_cannon_bullet(obj, [&](std::int32_t i, std::int32_t j, std::int32_t k, NBARRAGE::BULLET_TYPE& b) {
         if (!touch(s, bullet_party(obj, b))) return;
         hit_ship(ship, b.ENERGY);
-        obj.START_TURRET_BEXPLOSION(i, j, k);
+        obj.START_TURRET_BEXPLOSION(i, j, k, first_free);
         b.ACTIVE = 0;
     });
 
@@ -143,7 +143,7 @@ void ship_contacts(SHIPTYPE& ship, OBJECTTYPE& obj, const EnemySide& side) {
         BULLETTYPE& b = obj.PS_BULLETS[i];
         if (b.M_ACTIVE == 0 || !touch(s, bullet_party(obj, b))) continue;
         hit_ship(ship, b.M_MAX_ENERGY);
-        obj.START_EXPLOSION(ship, static_cast<std::int32_t>(i), TAG_BULLET);
+        obj.START_EXPLOSION(ship, static_cast<std::int32_t>(i), TAG_BULLET, first_free);
         b.M_ACTIVE = 0;
     }
 }
@@ -152,18 +152,18 @@ void ship_contacts(SHIPTYPE& ship, OBJECTTYPE& obj, const EnemySide& side) {
 // position are taken once; freed by a hit, it goes on being tested against the rest.
 template <class Projectile>
 void projectile_contacts(SHIPTYPE& ship, OBJECTTYPE& obj, const EnemySide& side, Projectile& p,
-                         std::int32_t n, std::int32_t tag) {
+                         std::int32_t n, std::int32_t tag, std::int32_t& first_free) {
     const Party s = party(p.M_X, p.M_Y, OBJECT_IMAGE(ship.S_IMAGE, p.M_START_FRAME + p.M_FRAME));
     for (std::size_t k = 0; k < side.enemy_count; ++k) {
         ENEMYTYPE& e = obj.PS_ENEMIES[k];
         if (e.M_ACTIVE == 0 || !touch(s, side.enemies[k])) continue;
         p.M_ACTIVE = 0;
-        obj.START_EXPLOSION(ship, n, tag);
+        obj.START_EXPLOSION(ship, n, tag, first_free);
         e.M_ENERGY = e.M_ENERGY - p.M_ENERGY;
         e.M_DRAW_MODE = 1;
         if (e.M_ENERGY <= 0) {
             e.M_ACTIVE = 0;
-            obj.START_EXPLOSION(ship, static_cast<std::int32_t>(k), TAG_ENEMY);
+            obj.START_EXPLOSION(ship, static_cast<std::int32_t>(k), TAG_ENEMY, first_free);
         }
     }
     for (std::size_t k = 0; k < side.main_count; ++k) {
@@ -171,14 +171,14 @@ void projectile_contacts(SHIPTYPE& ship, OBJECTTYPE& obj, const EnemySide& side,
         if (m.M_ACTIVE == 0) continue;
         if (touch(s, side.bodies[k])) {
             p.M_ACTIVE = 0;
-            obj.START_EXPLOSION(ship, n, tag);
+            obj.START_EXPLOSION(ship, n, tag, first_free);
             m.M_ENERGY = m.M_ENERGY - p.M_ENERGY;
             m.M_DRAW_MODE = 1;
             if (m.M_ENERGY <= 0) {
                 // Its bullets fly on as enemy bullets; the explosion reads what CLEARED leaves.
                 obj.COPY_BULLETS(m);
                 m.CLEARED();
-                obj.START_EXPLOSION(ship, static_cast<std::int32_t>(k), TAG_MAIN_ENEMY);
+                obj.START_EXPLOSION(ship, static_cast<std::int32_t>(k), TAG_MAIN_ENEMY, first_free);
             }
         }
         // Followers shield the body: they stop projectiles and take no damage.
@@ -186,7 +186,7 @@ void projectile_contacts(SHIPTYPE& ship, OBJECTTYPE& obj, const EnemySide& side,
             for (std::size_t j = 0; j < side.follower_count[k]; ++j) {
                 if (!touch(s, side.followers[k][j])) continue;
                 p.M_ACTIVE = 0;
-                obj.START_EXPLOSION(ship, n, tag);
+                obj.START_EXPLOSION(ship, n, tag, first_free);
             }
     }
 }
@@ -195,23 +195,27 @@ void projectile_contacts(SHIPTYPE& ship, OBJECTTYPE& obj, const EnemySide& side,
 
 void COLLIDE_DO_COLLISION(SHIPTYPE& SHIP, OBJECTTYPE& OBJ, LEVELTYPE&) {
     const EnemySide side(OBJ);
-    if (SHIP.M_COUNTER <= 0) ship_contacts(SHIP, OBJ, side);
+    // No contact frees an explosion, so the explosion pool's free-slot search goes on from
+    // where the last start of this call left it.
+    std::int32_t first_free = 0;
+    if (SHIP.M_COUNTER <= 0) ship_contacts(SHIP, OBJ, side, first_free);
 
     const std::size_t shots = std::min<std::size_t>(SHIP.PS_SHOTS.size(), SHIP_SHOT_COUNT);
     for (std::size_t n = 0; n < shots; ++n) {
         SHOTTYPE& shot = SHIP.PS_SHOTS[n];
         if (shot.M_ACTIVE == 0) continue;
-        projectile_contacts(SHIP, OBJ, side, shot, static_cast<std::int32_t>(n), TAG_SHOT);
+        projectile_contacts(SHIP, OBJ, side, shot, static_cast<std::int32_t>(n), TAG_SHOT, first_free);
     }
     const std::size_t missiles = std::min<std::size_t>(SHIP.PS_HOMING.size(), SHIP_HOMING_USED);
     for (std::size_t n = 0; n < missiles; ++n) {
         HOMINGTYPE& missile = SHIP.PS_HOMING[n];
         if (missile.M_ACTIVE == 0) continue;
-        projectile_contacts(SHIP, OBJ, side, missile, static_cast<std::int32_t>(n), TAG_HOMING);
+        projectile_contacts(SHIP, OBJ, side, missile, static_cast<std::int32_t>(n), TAG_HOMING, first_free);
     }
 }
 
 void COLLIDE_DO_COLLISION_LAYER(SHIPTYPE& SHIP, OBJECTTYPE& OBJ, LEVELTYPE&) {
+    std::int32_t first_free = 0;  // as in COLLIDE_DO_COLLISION: nothing here frees an explosion
     if (SHIP.M_COUNTER <= 0) {
         const Party s = party(SHIP.M_X, SHIP.M_Y, OBJECT_IMAGE(SHIP.S_IMAGE_COLLIDE, 0));
         if (COLLIDE_LAYER(s.x, s.y, s.image) != 0) hit_ship(SHIP, SCENERY_DAMAGE);
@@ -224,13 +228,13 @@ void COLLIDE_DO_COLLISION_LAYER(SHIPTYPE& SHIP, OBJECTTYPE& OBJ, LEVELTYPE&) {
         const Party s = party(shot.M_X, shot.M_Y, OBJECT_IMAGE(SHIP.S_IMAGE, shot.M_START_FRAME + shot.M_FRAME));
         if (COLLIDE_LAYER(s.x, s.y, s.image) == 0) continue;
         shot.M_ACTIVE = 0;
-        OBJ.START_EXPLOSION(SHIP, static_cast<std::int32_t>(n), TAG_SHOT);
+        OBJ.START_EXPLOSION(SHIP, static_cast<std::int32_t>(n), TAG_SHOT, first_free);
     }
 
     each_cannon_bullet(OBJ, [&](std::int32_t i, std::int32_t j, std::int32_t k, NBARRAGE::BULLET_TYPE& b) {
         const Party s = bullet_party(OBJ, b);
         if (COLLIDE_LAYER(s.x, s.y, s.image) == 0) return;
-        OBJ.START_TURRET_BEXPLOSION(i, j, k);
+        OBJ.START_TURRET_BEXPLOSION(i, j, k, first_free);
         b.ACTIVE = 0;
     });
 
@@ -240,6 +244,6 @@ void COLLIDE_DO_COLLISION_LAYER(SHIPTYPE& SHIP, OBJECTTYPE& OBJ, LEVELTYPE&) {
         const Party s = bullet_party(OBJ, b);
         if (COLLIDE_LAYER(s.x, s.y, s.image) == 0) continue;
         b.M_ACTIVE = 0;
-        OBJ.START_EXPLOSION(SHIP, static_cast<std::int32_t>(i), TAG_BULLET);
+        OBJ.START_EXPLOSION(SHIP, static_cast<std::int32_t>(i), TAG_BULLET, first_free);
     }
 }

@@ -271,6 +271,12 @@ public:
     void START_EXPLOSION(SHIPTYPE& SHIP, std::int32_t IDX, std::int32_t TAG_EX);
     // The explosion of bullet KDX of cannon JDX of main enemy IDX.
     void START_TURRET_BEXPLOSION(std::int32_t IDX, std::int32_t JDX, std::int32_t KDX);
+    // The same two for a run of starts during which nothing frees an explosion slot (the
+    // collision routines): `first_free` is a slot at or below the first free one (0 before the
+    // first start of the run) and is left where the search stopped. Each start takes the slot
+    // the search from 0 would take, but a full pool is walked once per run, not once per start.
+    void START_EXPLOSION(SHIPTYPE& SHIP, std::int32_t IDX, std::int32_t TAG_EX, std::int32_t& first_free);
+    void START_TURRET_BEXPLOSION(std::int32_t IDX, std::int32_t JDX, std::int32_t KDX, std::int32_t& first_free);
     // A request to fire from object IDX of the kind TAG_EB names (6: a small enemy).
     // ANGLE in radians.
     void START_BULLET(SHIPTYPE& SHIP, std::int32_t IDX, std::int32_t TAG_EB, float ANGLE);
@@ -283,15 +289,19 @@ public:
     void DRAW_ALL();
     // Releases the stores, tables, pools and follower arrays.
     void DESTROY();
+
+private:
+    std::int32_t explosion_slot(std::int32_t& first_free) const;
 };
 
 // The free-slot search every start uses: the first slot from 0 up whose M_ACTIVE is not -1,
 // or -1 when the pool is full. Four slots are looked at per step, since a full pool of
-// explosions is walked to its end by every start that finds no room.
+// explosions is walked to its end by every start that finds no room. A caller that knows
+// every slot below `from` is live may start the walk there.
 template <class POOL>
-std::int32_t OBJECT_FREE_SLOT(const POOL& pool) {
+std::int32_t OBJECT_FREE_SLOT(const POOL& pool, std::size_t from = 0) {
     const std::size_t n = pool.size();
-    std::size_t i = 0;
+    std::size_t i = from;
     for (; i + 4 <= n; i += 4) {
         const bool a = pool[i].M_ACTIVE != -1, b = pool[i + 1].M_ACTIVE != -1;
         const bool c = pool[i + 2].M_ACTIVE != -1, d = pool[i + 3].M_ACTIVE != -1;
