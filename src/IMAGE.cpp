@@ -77,13 +77,6 @@ void INIT_PALETTE_DATA(const std::string& FILENAME) {
     }
 }
 
-// ---- the record's operations ------------------------------------------------------------
-
-const std::uint8_t* IMAGETYPE::IMAGE(std::uint32_t n) const {
-    if (n >= P_DATAINDEX.size()) return nullptr;
-    return reinterpret_cast<const std::uint8_t*>(P_DATA.data() + P_DATAINDEX[n]);
-}
-
 // ---- image files --------------------------------------------------------------------------
 
 // The operations are the methods; the store holds no data of its own to set up.
