@@ -793,8 +793,12 @@ struct Crowd {
         state = state * 1664525u + 1013904223u;
         return static_cast<int>((state >> 8) % static_cast<std::uint32_t>(n));
     }
-    // Half pixels now and then, to bring in the rounding; a few places off the page.
-    float place() { return static_cast<float>(next(120) - 10) + (next(4) == 0 ? 0.5f : 0.0f); }
+    // Half pixels now and then, to bring in the rounding; a few places off the page, and a few
+    // crowded far away, where the box sieve clamps.
+    float place() {
+        if (next(40) == 0) return (next(2) == 0 ? 2e7f : -2e7f) + 2.0f * static_cast<float>(next(8));
+        return static_cast<float>(next(120) - 10) + (next(4) == 0 ? 0.5f : 0.0f);
+    }
     // Images 1x1 to 14x12, each pixel solid or a hole.
     void shapes(IMAGETYPE& store, int count) {
         store.P_DATA.clear();
