@@ -9,6 +9,7 @@
 
 #include "platform/image.h"
 #include "src/OBJECTS.h"
+#include "src/SCREEN.h"
 #include "src/SHIP.h"
 #include "src/numbers.h"
 
@@ -107,6 +108,51 @@ void each_bit(const Bits& bits, Visit visit) {
         for (std::uint64_t word = bits[w]; word != 0; word &= word - 1)
             visit(w * 64 + static_cast<std::size_t>(__builtin_ctzll(word)));
 }
+
+// ---- the scenery map ------------------------------------------------------------------------------
+
+// Where the page holds anything, by cells of 8x8 pixels: bit c of row r set when a pixel of
+// the cell (8c..8c+7, 8r..8r+7) is not 0. Made once per scenery call (the call draws nothing,
+// so the page stays as it is); a party whose box meets no such cell cannot touch the page,
+// and only the others are put to the pixel test. Most bullets fly in open air.
+class SceneryMap {
+public:
+    static constexpr int CELL = 8;
+    static constexpr int COLS = PAGE_W / CELL, ROWS = PAGE_H / CELL;
+    static_assert(PAGE_W % 16 == 0 && PAGE_H % CELL == 0 && COLS <= 64);
+
+    explicit SceneryMap(const std::uint8_t* page) {
+        for (int r = 0; r < ROWS; ++r) {
+            // The cell row's 8 pixel rows ORed together, then its 40 cells tested 16 pixels a step.
+            const std::uint8_t* row = page + static_cast<std::ptrdiff_t>(r) * CELL * PAGE_W;
+            std::uint64_t cells = 0;
+            for (int x = 0; x < PAGE_W; x += 16) {
+                __m128i any = _mm_setzero_si128();
+                for (int y = 0; y < CELL; ++y)
+                    any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + y * PAGE_W + x)));
+                const unsigned empty = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())));
+                if ((empty & 0xFFu) != 0xFFu) cells |= std::uint64_t{1} << (x / CELL);
+                if ((empty >> 8) != 0xFFu) cells |= std::uint64_t{1} << (x / CELL + 1);
+            }
+            cells_[static_cast<std::size_t>(r)] = cells;
+        }
+    }
+    // Whether the page may hold something under the party's box (false: it holds only 0 there).
+    bool may_touch(const Party& p) const {
+        if (p.image == nullptr || p.w <= 0 || p.h <= 0) return false;
+        const std::int64_t x0 = std::max<std::int64_t>(p.x, 0), x1 = std::min<std::int64_t>(std::int64_t{p.x} + p.w, PAGE_W);
+        const std::int64_t y0 = std::max<std::int64_t>(p.y, 0), y1 = std::min<std::int64_t>(std::int64_t{p.y} + p.h, PAGE_H);
+        if (x0 >= x1 || y0 >= y1) return false;
+        std::uint64_t cells = 0;
+        for (std::int64_t r = y0 / CELL; r <= (y1 - 1) / CELL; ++r) cells |= cells_[static_cast<std::size_t>(r)];
+        const std::int64_t c0 = x0 / CELL, c1 = (x1 - 1) / CELL;
+        const std::uint64_t span = ((std::uint64_t{2} << c1) - 1) & ~((std::uint64_t{1} << c0) - 1);
+        return (cells & span) != 0;
+    }
+
+private:
+    std::array<std::uint64_t, ROWS> cells_{};
+};
 
 // ---- the parties --------------------------------------------------------------------------------
 
@@ -292,34 +338,35 @@ void COLLIDE_DO_COLLISION(SHIPTYPE& SHIP, OBJECTTYPE& OBJ, LEVELTYPE&) {
 }
 
 void COLLIDE_DO_COLLISION_LAYER(SHIPTYPE& SHIP, OBJECTTYPE& OBJ, LEVELTYPE&) {
+    if (SCREEN_BUFFER_PTR == nullptr) return;  // no page: nothing touches it
+    const SceneryMap scenery(SCREEN_BUFFER_PTR);
+    auto on_scenery = [&scenery](const Party& p) {
+        return scenery.may_touch(p) && COLLIDE_LAYER(p.x, p.y, p.image) != 0;
+    };
     std::int32_t first_free = 0;  // as in COLLIDE_DO_COLLISION: nothing here frees an explosion
-    if (SHIP.M_COUNTER <= 0) {
-        const Party s = party(SHIP.M_X, SHIP.M_Y, OBJECT_IMAGE(SHIP.S_IMAGE_COLLIDE, 0));
-        if (COLLIDE_LAYER(s.x, s.y, s.image) != 0) hit_ship(SHIP, SCENERY_DAMAGE);
-    }
+
+    if (SHIP.M_COUNTER <= 0 && on_scenery(party(SHIP.M_X, SHIP.M_Y, OBJECT_IMAGE(SHIP.S_IMAGE_COLLIDE, 0))))
+        hit_ship(SHIP, SCENERY_DAMAGE);
 
     const std::size_t shots = std::min<std::size_t>(SHIP.PS_SHOTS.size(), SHIP_SHOT_COUNT);
     for (std::size_t n = 0; n < shots; ++n) {
         SHOTTYPE& shot = SHIP.PS_SHOTS[n];
         if (shot.M_ACTIVE == 0) continue;
-        const Party s = party(shot.M_X, shot.M_Y, OBJECT_IMAGE(SHIP.S_IMAGE, shot.M_START_FRAME + shot.M_FRAME));
-        if (COLLIDE_LAYER(s.x, s.y, s.image) == 0) continue;
+        if (!on_scenery(party(shot.M_X, shot.M_Y, OBJECT_IMAGE(SHIP.S_IMAGE, shot.M_START_FRAME + shot.M_FRAME))))
+            continue;
         shot.M_ACTIVE = 0;
         OBJ.START_EXPLOSION(SHIP, static_cast<std::int32_t>(n), TAG_SHOT, first_free);
     }
 
     each_cannon_bullet(OBJ, [&](std::int32_t i, std::int32_t j, std::int32_t k, NBARRAGE::BULLET_TYPE& b) {
-        const Party s = bullet_party(OBJ, b);
-        if (COLLIDE_LAYER(s.x, s.y, s.image) == 0) return;
+        if (!on_scenery(bullet_party(OBJ, b))) return;
         OBJ.START_TURRET_BEXPLOSION(i, j, k, first_free);
         b.ACTIVE = 0;
     });
 
     for (std::size_t i = 0; i < OBJ.PS_BULLETS.size(); ++i) {
         BULLETTYPE& b = OBJ.PS_BULLETS[i];
-        if (b.M_ACTIVE == 0) continue;
-        const Party s = bullet_party(OBJ, b);
-        if (COLLIDE_LAYER(s.x, s.y, s.image) == 0) continue;
+        if (b.M_ACTIVE == 0 || !on_scenery(bullet_party(OBJ, b))) continue;
         b.M_ACTIVE = 0;
         OBJ.START_EXPLOSION(SHIP, static_cast<std::int32_t>(i), TAG_BULLET, first_free);
     }

@@ -723,8 +723,9 @@ struct Crowd {
     OBJECTTYPE obj;
     SHIPTYPE ship;
     std::uint32_t state;
+    int corner;  // where the patch lies: at the page's top left, or over its bottom right corner
 
-    explicit Crowd(std::uint32_t seed) : state(seed) {
+    Crowd(std::uint32_t seed, int corner_) : state(seed), corner(corner_) {
         obj.INIT();
         ship.INIT();
         shapes(obj.S_IMAGE, 40);
@@ -797,7 +798,7 @@ struct Crowd {
     // crowded far away, where the box sieve clamps.
     float place() {
         if (next(40) == 0) return (next(2) == 0 ? 2e7f : -2e7f) + 2.0f * static_cast<float>(next(8));
-        return static_cast<float>(next(120) - 10) + (next(4) == 0 ? 0.5f : 0.0f);
+        return static_cast<float>(corner + next(120) - 10) + (next(4) == 0 ? 0.5f : 0.0f);
     }
     // Images 1x1 to 14x12, each pixel solid or a hole.
     void shapes(IMAGETYPE& store, int count) {
@@ -866,15 +867,17 @@ TEST_F(Collide, TheRoutinesSettleARandomCrowdAsThePlainRulesDo) {
     for (std::uint32_t seed = 1; seed <= 150; ++seed) {
         SCOPED_TRACE(seed);
         // Scenery in blobs over the patch, for the layer test.
+        const int corner = seed % 3 == 0 ? 210 : 0;
         std::uint32_t r = seed;
         fixture::format_page(SCREEN_BUFFER);
         for (int blob = 0; blob < 12; ++blob) {
             r = r * 1103515245u + 12345u;
-            const int x0 = static_cast<int>(r >> 8) % 110, y0 = static_cast<int>(r >> 16) % 110;
+            const int x0 = corner + static_cast<int>(r >> 8) % 110, y0 = corner + static_cast<int>(r >> 16) % 110;
             for (int y = y0; y < y0 + 8 && y < PAGE_H; ++y)
-                for (int x = x0; x < x0 + 1 + blob; ++x) SCREEN_BUFFER_PTR[y * PAGE_W + x] = static_cast<std::uint8_t>(1 + blob);
+                for (int x = x0; x < x0 + 1 + blob && x < PAGE_W; ++x)
+                    SCREEN_BUFFER_PTR[y * PAGE_W + x] = static_cast<std::uint8_t>(1 + blob);
         }
-        Crowd fast(seed), plain(seed);
+        Crowd fast(seed, corner), plain(seed, corner);
         const std::string before = fast.outcome();
         COLLIDE_DO_COLLISION_LAYER(fast.ship, fast.obj, level);
         PlainRules{plain.ship, plain.obj}.collision_layer();
