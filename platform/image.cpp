@@ -113,9 +113,14 @@ __attribute__((target("avx2"))) void blend_rows_avx2(std::uint8_t* dst, const st
     }
 }
 
-BlendRows choose_blend_rows() {
+bool machine_has_avx2() {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? blend_rows_avx2 : blend_rows_sse2;
+    return __builtin_cpu_supports("avx2");
+}
+
+BlendRows& blend_rows() {
+    static BlendRows chosen = machine_has_avx2() ? blend_rows_avx2 : blend_rows_sse2;
+    return chosen;
 }
 
 } // namespace
@@ -138,6 +143,13 @@ int round_position(float v) {
     return static_cast<int>(std::clamp(r, -LIMIT, LIMIT));
 }
 
+bool use_avx2_puts(bool wanted) {
+    static const bool has_avx2 = machine_has_avx2();
+    const bool avx2 = wanted && has_avx2;
+    blend_rows() = avx2 ? blend_rows_avx2 : blend_rows_sse2;
+    return avx2;
+}
+
 void put_image(uint8_t* target, int x, int y, const uint8_t* source, Put mode) {
     const int tw = image_width(target), th = image_height(target);
     const int sw = image_width(source), sh = image_height(source);
@@ -152,9 +164,7 @@ void put_image(uint8_t* target, int x, int y, const uint8_t* source, Put mode) {
     uint8_t* dst = target + IMAGE_HEADER_BYTES + static_cast<std::size_t>(cy.lo) * tw
                    + static_cast<std::size_t>(cx.lo);
     if (mode == Put::Transparent) {
-        static const BlendRows blend_rows = choose_blend_rows();
-        blend_rows(dst, src, count, cy.hi - cy.lo, static_cast<std::size_t>(sw),
-                   static_cast<std::size_t>(tw));
+        blend_rows()(dst, src, count, cy.hi - cy.lo, static_cast<std::size_t>(sw), static_cast<std::size_t>(tw));
         return;
     }
     for (std::int64_t row = cy.lo; row < cy.hi; ++row, src += sw, dst += tw) std::memmove(dst, src, count);

@@ -35,6 +35,12 @@ enum class Put { Transparent, Opaque };
 void put_image(uint8_t* target, int x, int y, const uint8_t* source, Put mode);
 void put_image(uint8_t* target, float x, float y, const uint8_t* source, Put mode);
 
+// The transparent put goes through rows in SSE2 steps, or in AVX2 steps where the machine has
+// AVX2 (the first put chooses); the output is the same. For the tests of both forms: asks for
+// the AVX2 form or the SSE2 one, and returns whether AVX2 is now in use (never where the
+// machine lacks it).
+bool use_avx2_puts(bool wanted);
+
 // Fill the box with corners (x1, y1) and (x2, y2), both inclusive, in either order,
 // clipped to the target.
 void fill_box(uint8_t* target, int x1, int y1, int x2, int y2, uint8_t colour);

@@ -129,6 +129,38 @@ TEST(PutImage, TransparentRowsOfEveryWidthMatchThePixelByPixelRule) {
     }
 }
 
+// A w x h image of random colours, about one pixel in `holes` of them 0, from a fixed sequence.
+Image random_image(int w, int h, int holes, std::uint32_t& seed) {
+    Image img(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            img.at(x, y) = (seed >> 20) % static_cast<std::uint32_t>(holes) == 0 ? 0 : static_cast<std::uint8_t>(1 + (seed >> 8) % 255);
+        }
+    return img;
+}
+
+TEST(PutImage, BothRowFormsMatchThePixelByPixelRuleOnRandomSprites) {
+    // Sprites 1 to 70 wide, from solid to almost empty, anywhere on a target they may overhang:
+    // the SSE2 steps and (where the machine has them) the AVX2 steps give the plain rule's page.
+    std::uint32_t seed = 17;
+    for (const bool avx2 : {false, true}) {
+        if (platform::use_avx2_puts(avx2) != avx2) continue;  // no AVX2 here
+        SCOPED_TRACE(avx2 ? "AVX2" : "SSE2");
+        for (int trial = 0; trial < 3000; ++trial) {
+            seed = seed * 1664525u + 1013904223u;
+            const int w = 1 + static_cast<int>(seed >> 8) % 70, h = 1 + static_cast<int>(seed >> 16) % 6;
+            Image src = random_image(w, h, 1 + static_cast<int>(seed >> 24) % 6, seed);
+            Image target = random_image(80, 9, 9, seed);
+            const int x = static_cast<int>(seed % 100) - 75, y = static_cast<int>(seed % 13) - 5;
+            const Image expected = reference_put(target, x, y, src, platform::Put::Transparent);
+            platform::put_image(target.data(), x, y, src.data(), platform::Put::Transparent);
+            ASSERT_EQ(target.bytes, expected.bytes) << w << "x" << h << " at " << x << "," << y;
+        }
+    }
+    platform::use_avx2_puts(true);
+}
+
 TEST(PutImage, ShowsTheRightColumnsAtTheEdges) {
     // A 10-wide row at x = -3 shows its columns 3..9 at 0..6; at x = 315 its columns 0..4.
     Image row(10, 1);
