@@ -151,10 +151,18 @@ bool use_avx2_puts(bool wanted) {
 }
 
 void put_image(uint8_t* target, int x, int y, const uint8_t* source, Put mode) {
+    put_image_part(target, x, y, source, {0, 0, image_width(source), image_height(source)}, mode);
+}
+
+void put_image_part(uint8_t* target, int x, int y, const uint8_t* source, ImagePart part, Put mode) {
     const int tw = image_width(target), th = image_height(target);
     const int sw = image_width(source), sh = image_height(source);
-    const Span cx = clip_span(x, sw, tw);
-    const Span cy = clip_span(y, sh, th);
+    // The part cut to the source, then where it lands cut to the target.
+    const Span px = clip_span(part.x, part.w, sw);
+    const Span py = clip_span(part.y, part.h, sh);
+    if (px.lo >= px.hi || py.lo >= py.hi) return;
+    const Span cx = clip_span(std::int64_t{x} + px.lo, px.hi - px.lo, tw);
+    const Span cy = clip_span(std::int64_t{y} + py.lo, py.hi - py.lo, th);
     if (cx.lo >= cx.hi || cy.lo >= cy.hi) return;
 
     const std::size_t count = static_cast<std::size_t>(cx.hi - cx.lo);
@@ -172,6 +180,24 @@ void put_image(uint8_t* target, int x, int y, const uint8_t* source, Put mode) {
 
 void put_image(uint8_t* target, float x, float y, const uint8_t* source, Put mode) {
     put_image(target, round_position(x), round_position(y), source, mode);
+}
+
+void put_image_part(uint8_t* target, float x, float y, const uint8_t* source, ImagePart part, Put mode) {
+    put_image_part(target, round_position(x), round_position(y), source, part, mode);
+}
+
+ImagePart solid_part(const uint8_t* image) {
+    const int w = image_width(image), h = image_height(image);
+    int left = w, right = -1, top = h, bottom = -1;
+    const uint8_t* row = image + IMAGE_HEADER_BYTES;
+    for (int y = 0; y < h; ++y, row += w)
+        for (int x = 0; x < w; ++x)
+            if (row[x] != 0) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = y;
+            }
+    if (right < 0) return {};
+    return {left, top, right - left + 1, bottom - top + 1};
 }
 
 void fill_box(uint8_t* target, int x1, int y1, int x2, int y2, uint8_t colour) {

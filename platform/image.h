@@ -35,6 +35,18 @@ enum class Put { Transparent, Opaque };
 void put_image(uint8_t* target, int x, int y, const uint8_t* source, Put mode);
 void put_image(uint8_t* target, float x, float y, const uint8_t* source, Put mode);
 
+// A rectangle of an image's pixels: columns x..x+w-1, rows y..y+h-1.
+struct ImagePart {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+// The same put, but of the source's pixels inside `part` only (cut to the source): the rest
+// of the target stays as it is. Where the source is 0 outside the part, a transparent put of
+// the part draws what the whole put would, with fewer rows and columns to go through.
+void put_image_part(uint8_t* target, int x, int y, const uint8_t* source, ImagePart part, Put mode);
+void put_image_part(uint8_t* target, float x, float y, const uint8_t* source, ImagePart part, Put mode);
+// The smallest part that holds every pixel of `image` that is not 0 (0 x 0 when none is).
+ImagePart solid_part(const uint8_t* image);
+
 // The transparent put goes through rows in SSE2 steps, or in AVX2 steps where the machine has
 // AVX2 (the first put chooses); the output is the same. For the tests of both forms: asks for
 // the AVX2 form or the SSE2 one, and returns whether AVX2 is now in use (never where the

@@ -51,9 +51,12 @@ Image sprite() {
 }
 
 // The put, one pixel at a time with a bounds test on each: the plain meaning of "clipped".
-Image reference_put(Image target, int x, int y, Image& src, platform::Put mode) {
+// With a part, only the source pixels inside it.
+Image reference_put(Image target, int x, int y, Image& src, platform::Put mode,
+                    platform::ImagePart part = {0, 0, INT_MAX, INT_MAX}) {
     for (int sy = 0; sy < src.h; ++sy)
         for (int sx = 0; sx < src.w; ++sx) {
+            if (sx < part.x || sy < part.y || sx - part.x >= part.w || sy - part.y >= part.h) continue;
             const long tx = long{x} + sx, ty = long{y} + sy;
             if (tx < 0 || ty < 0 || tx >= target.w || ty >= target.h) continue;
             const std::uint8_t s = src.at(sx, sy);
@@ -159,6 +162,38 @@ TEST(PutImage, BothRowFormsMatchThePixelByPixelRuleOnRandomSprites) {
         }
     }
     platform::use_avx2_puts(true);
+}
+
+TEST(PutImage, APartIsPutAsTheWholeImageWouldBeThere) {
+    // Random parts, some reaching past the source or empty, in both modes; and the solid part
+    // of an image put transparently gives what the whole image gives.
+    std::uint32_t seed = 5;
+    for (int trial = 0; trial < 2000; ++trial) {
+        seed = seed * 1664525u + 1013904223u;
+        const int w = 1 + static_cast<int>(seed >> 8) % 30, h = 1 + static_cast<int>(seed >> 16) % 8;
+        Image src = random_image(w, h, 1 + static_cast<int>(seed >> 24) % 4, seed);
+        const platform::ImagePart part = {static_cast<int>(seed % 11) - 3, static_cast<int>(seed % 7) - 2,
+                                          static_cast<int>(seed % 17) - 1, static_cast<int>(seed % 5) + 1};
+        const int x = static_cast<int>(seed % 60) - 20, y = static_cast<int>(seed % 9) - 3;
+        for (auto mode : {platform::Put::Transparent, platform::Put::Opaque}) {
+            Image target(40, 6, 7);
+            const Image expected = reference_put(target, x, y, src, mode, part);
+            platform::put_image_part(target.data(), x, y, src.data(), part, mode);
+            ASSERT_EQ(target.bytes, expected.bytes) << "part " << part.x << "," << part.y << " " << part.w << "x" << part.h;
+        }
+
+        // A margin of 0 round a blob, sometimes nothing at all.
+        Image sprite(w + 6, h + 4);
+        for (int sy = 0; sy < h; ++sy)
+            for (int sx = 0; sx < w; ++sx) sprite.at(sx + 2 + (trial % 3), sy + 1) = trial % 17 == 0 ? 0 : src.at(sx, sy);
+        Image whole(40, 12, 7), cut(40, 12, 7);
+        platform::put_image(whole.data(), x, y, sprite.data(), platform::Put::Transparent);
+        const platform::ImagePart solid = platform::solid_part(sprite.data());
+        platform::put_image_part(cut.data(), x, y, sprite.data(), solid, platform::Put::Transparent);
+        ASSERT_EQ(cut.bytes, whole.bytes);
+        if (trial % 17 == 0) EXPECT_EQ(solid.w * solid.h, 0);
+        else EXPECT_LE(solid.w * solid.h, w * h);
+    }
 }
 
 TEST(PutImage, ShowsTheRightColumnsAtTheEdges) {
