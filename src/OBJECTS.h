@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/image.h"
 #include "src/IMAGE.h"
 #include "src/TURRET_MODULE.h"
 
@@ -249,8 +250,9 @@ public:
     // angle per small-enemy slot from the random source, so it belongs before the object
     // map is made.
     void INIT();
-    // Loads the three stores from the M_FILENAME the caller set after INIT. Throws
-    // platform::DataError for a missing or malformed image file.
+    // Loads the three stores from the M_FILENAME the caller set after INIT, and measures the
+    // part of each image that holds pixels, for drawing. Throws platform::DataError for a
+    // missing or malformed image file.
     void LOAD_IMAGE();
     // One frame of every live small enemy: its AI, then its bullet delay and, when that runs
     // out, an aimed shot at the ship as it stands now. Draws a new delay (from the random
@@ -292,6 +294,13 @@ public:
 
 private:
     std::int32_t explosion_slot(std::int32_t& first_free) const;
+
+    // The solid part of every image of S_IMAGE, S_IMAGE_EXPLODE and S_IMAGE_BULLET, as
+    // LOAD_IMAGE measured them (the stores do not change after loading), so that drawing puts
+    // only the part that holds pixels: a full explosion pool is 1303 puts a frame, and an
+    // explosion's images are mostly clear margin round a small burst. Empty for a store filled
+    // some other way: its images are put whole.
+    std::vector<platform::ImagePart> enemy_parts_, explosion_parts_, bullet_parts_;
 };
 
 // The free-slot search every start uses: the first slot from 0 up whose M_ACTIVE is not -1,

@@ -4,6 +4,7 @@
 // blocks (image n in colour 1 + n % 255), so the page shows which image was drawn where.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <utility>
@@ -13,8 +14,10 @@
 #include "src/OBJECTS.h"
 #include "src/SHIP.h"
 #include "src/numbers.h"
+#include "support/game_data.h"
 #include "support/guarded_page.h"
 #include "support/object_fixture.h"
+#include "support/page_fixture.h"
 
 namespace {
 
@@ -808,6 +811,70 @@ TEST_F(Objects, ImagesTheStoreLacksAndObjectsOffThePageDrawNothing) {
     int drawn = 0;
     for (std::uint8_t p : pixels()) drawn += p != 0;
     EXPECT_EQ(drawn, 4);
+}
+
+// LOAD_IMAGE measures the part of each image that holds pixels, and drawing puts only that
+// part. A crowd of every kind of object on the game's own art, some off the page's edges and
+// some hit, draws the same page from a manager whose stores were filled without the measure.
+TEST(ObjectsDrawing, MeasuredImagesDrawWhatWholeImagesDraw) {
+    OBJECTTYPE measured, whole;
+    measured.INIT();
+    whole.INIT();
+    measured.S_IMAGE.M_FILENAME = (game_data::data_dir() / "shootene.put").string();
+    measured.S_IMAGE_EXPLODE.M_FILENAME = (game_data::data_dir() / "shootexp.put").string();
+    measured.S_IMAGE_BULLET.M_FILENAME = (game_data::data_dir() / "shootbul.put").string();
+    measured.LOAD_IMAGE();
+    game_data::load_store(whole.S_IMAGE, "shootene.put");
+    game_data::load_store(whole.S_IMAGE_EXPLODE, "shootexp.put");
+    game_data::load_store(whole.S_IMAGE_BULLET, "shootbul.put");
+
+    auto crowd = [](OBJECTTYPE& o, std::uint32_t seed) {
+        auto next = [&seed](int n) {
+            seed = seed * 1664525u + 1013904223u;
+            return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(n));
+        };
+        auto place = [&](int span) { return static_cast<float>(next(span + 80) - 40) + (next(2) == 0 ? 0.5f : 0.0f); };
+        const int enemy_images = static_cast<int>(o.S_IMAGE.COUNT()) + 2;  // two past the end: no image
+        for (ENEMYTYPE& e : o.PS_ENEMIES) {
+            e.M_ACTIVE = next(3) == 0 ? 0 : -1;
+            e.M_X = place(320), e.M_Y = place(240);
+            e.M_START_FRAME = next(enemy_images), e.M_FRAME = 0;
+            e.M_DRAW_MODE = next(8) == 0 ? 1 : 0;
+        }
+        for (MAINENEMYTYPE& m : o.PS_MAIN_ENEMIES) {
+            make_main_enemy(m, place(320), place(240), true);
+            m.M_START_FRAME = next(enemy_images);
+            m.M_DRAW_MODE = next(4) == 0 ? 1 : 0;
+            m.PS_FOLLOWERS[0].M_START_FRAME = next(enemy_images);
+            for (FOLLOWERTYPE& f : m.PS_FOLLOWERS) f.M_X = place(320), f.M_Y = place(240);
+            for (int j = 0; j < MAIN_ENEMY_CANNONS; ++j)
+                for (int k = 0; k < 64; k += 1 + next(4))
+                    fly_cannon_bullet(m, j, k, place(320), place(240)).MINFRAME = next(21);
+        }
+        for (EXPLOSIONTYPE& ex : o.PS_EXPLOSIONS) {
+            ex.INIT(place(320), place(240), 1 + next(6));
+            ex.M_FRAME = next(9);  // now and then past the kind's last image
+        }
+        for (BULLETTYPE& b : o.PS_BULLETS) {
+            b.INIT(0, 0, 1);
+            b.M_X = place(320), b.M_Y = place(240), b.M_START_FRAME = next(21);
+        }
+    };
+    for (std::uint32_t seed = 1; seed <= 5; ++seed) {
+        SCOPED_TRACE(seed);
+        crowd(measured, seed);
+        crowd(whole, seed);
+        fixture::Page a, b;
+        a.install();
+        measured.DRAW_ALL();
+        b.install();
+        whole.DRAW_ALL();
+        ASSERT_TRUE(std::equal(a.pixels(), a.pixels() + PAGE_W * PAGE_H, b.pixels()));
+        const auto drawn = std::count_if(a.pixels(), a.pixels() + PAGE_W * PAGE_H, [](std::uint8_t p) { return p != 0; });
+        EXPECT_GT(drawn, PAGE_W * PAGE_H / 2);
+    }
+    measured.DESTROY();
+    whole.DESTROY();
 }
 
 } // namespace
