@@ -134,15 +134,6 @@ void write_image_header(uint8_t* image, int width, int height) {
     image[3] = static_cast<uint8_t>((word1 >> 8) & 0xFF);
 }
 
-int round_position(float v) {
-    // std::round is exact (no v + 0.5 trick, which misrounds 0.49999997f). Far-off and NaN
-    // positions are pinned so that the int conversion is defined; they clip away anyway.
-    if (std::isnan(v)) return 0;
-    const double r = std::round(static_cast<double>(v));
-    constexpr double LIMIT = 1 << 30;
-    return static_cast<int>(std::clamp(r, -LIMIT, LIMIT));
-}
-
 bool use_avx2_puts(bool wanted) {
     static const bool has_avx2 = machine_has_avx2();
     const bool avx2 = wanted && has_avx2;

@@ -3,6 +3,7 @@
 // then width*height palette indices row by row from the top, little-endian, no row gap.
 // These routines own no memory except what create_image hands out.
 #pragma once
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -26,7 +27,17 @@ constexpr std::size_t image_bytes(int width, int height) {
 }
 
 // Nearest integer, halves away from zero: how every float drawing position becomes a pixel.
-int round_position(float v);
+// Far-off and NaN positions are pinned (to +-2^30, and 0) so that the int conversion is
+// defined; they clip away anyway. Inline and without a library call, since every object drawn
+// rounds two. Exact: the whole part of a float and the rest are floats themselves (no v + 0.5
+// trick, which misrounds 0.49999997f).
+inline int round_position(float v) {
+    constexpr float LIMIT = 1 << 30;
+    if (!(std::fabs(v) < LIMIT)) return std::isnan(v) ? 0 : v > 0 ? (1 << 30) : -(1 << 30);
+    const int whole = static_cast<int>(v);  // toward zero
+    const float rest = v - static_cast<float>(whole);
+    return whole + (rest >= 0.5f ? 1 : 0) - (rest <= -0.5f ? 1 : 0);
+}
 
 enum class Put { Transparent, Opaque };
 

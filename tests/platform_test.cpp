@@ -2,6 +2,8 @@
 // items, the random source, the installed backend, the headless machine and key scripts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <bitset>
 #include <climits>
 #include <cmath>
@@ -243,6 +245,27 @@ TEST(RoundPosition, NearestWithHalvesAwayFromZero) {
     EXPECT_GT(platform::round_position(1e30f), 1'000'000);
     EXPECT_LT(platform::round_position(-std::numeric_limits<float>::infinity()), -1'000'000);
     EXPECT_EQ(platform::round_position(std::numeric_limits<float>::quiet_NaN()), 0);
+}
+
+TEST(RoundPosition, MatchesTheLibrarysRoundEverywhere) {
+    // std::round, pinned to +-2^30: over every quarter from -3000 to 3000, the floats next to
+    // each of them, and a million random bit patterns (every exponent, infinities and NaNs).
+    auto reference = [](float v) {
+        if (std::isnan(v)) return 0;
+        return static_cast<int>(std::clamp(std::round(static_cast<double>(v)), -1073741824.0, 1073741824.0));
+    };
+    std::vector<float> values;
+    for (int q = -12000; q <= 12000; ++q) {
+        const float v = static_cast<float>(q) / 4.0f;
+        values.insert(values.end(), {v, std::nextafter(v, -1e9f), std::nextafter(v, 1e9f)});
+    }
+    std::uint32_t bits = 1;
+    for (int i = 0; i < 1'000'000; ++i) {
+        bits = bits * 1664525u + 1013904223u;
+        values.push_back(std::bit_cast<float>(bits));
+    }
+    for (float big : {1073741824.0f, -1073741824.0f, 1073741760.0f, -1073741760.0f}) values.push_back(big);
+    for (const float v : values) ASSERT_EQ(platform::round_position(v), reference(v)) << v;
 }
 
 TEST(PutImage, FloatPositionsRoundHalvesAwayFromZero) {
