@@ -139,13 +139,13 @@ public:
     }
     // Whether the page may hold something under the party's box (false: it holds only 0 there).
     bool may_touch(const Party& p) const {
-        if (p.image == nullptr || p.w <= 0 || p.h <= 0) return false;
-        const std::int64_t x0 = std::max<std::int64_t>(p.x, 0), x1 = std::min<std::int64_t>(std::int64_t{p.x} + p.w, PAGE_W);
-        const std::int64_t y0 = std::max<std::int64_t>(p.y, 0), y1 = std::min<std::int64_t>(std::int64_t{p.y} + p.h, PAGE_H);
-        if (x0 >= x1 || y0 >= y1) return false;
+        if (p.image == nullptr) return false;
+        const OverlapRect on_page = COLLIDE_OVERLAP(p.x, p.y, p.w, p.h, PAGE_W, PAGE_H);
+        if (on_page.empty()) return false;
         std::uint64_t cells = 0;
-        for (std::int64_t r = y0 / CELL; r <= (y1 - 1) / CELL; ++r) cells |= cells_[static_cast<std::size_t>(r)];
-        const std::int64_t c0 = x0 / CELL, c1 = (x1 - 1) / CELL;
+        for (std::int64_t r = on_page.top / CELL; r <= (on_page.bottom - 1) / CELL; ++r)
+            cells |= cells_[static_cast<std::size_t>(r)];
+        const std::int64_t c0 = on_page.left / CELL, c1 = (on_page.right - 1) / CELL;
         const std::uint64_t span = ((std::uint64_t{2} << c1) - 1) & ~((std::uint64_t{1} << c0) - 1);
         return (cells & span) != 0;
     }

@@ -123,7 +123,7 @@ void OBJECTTYPE::START_EXPLOSION(SHIPTYPE& SHIP, std::int32_t IDX, std::int32_t 
     }
 
     // The slot found is live afterwards or, for a kind outside 1..6, still free: either way
-    // every slot below it is live, and the pieces below search on from it.
+    // every slot below it is live, and the follower pieces search on from it.
     const std::int32_t slot = explosion_slot(first_free);
     if (slot >= 0) {
         EXPLOSIONTYPE& ex = PS_EXPLOSIONS[static_cast<std::size_t>(slot)];
