@@ -96,10 +96,11 @@ struct FullPools {
         level.M_MODE = 0;
         level.DRAW();
 
-        obj.INIT();
-        game_data::load_store(obj.S_IMAGE, "shootene.put");
-        game_data::load_store(obj.S_IMAGE_EXPLODE, "shootexp.put");
-        game_data::load_store(obj.S_IMAGE_BULLET, "shootbul.put");
+        obj.INIT();  // and its stores loaded as start-up loads them
+        obj.S_IMAGE.M_FILENAME = (game_data::data_dir() / "shootene.put").string();
+        obj.S_IMAGE_EXPLODE.M_FILENAME = (game_data::data_dir() / "shootexp.put").string();
+        obj.S_IMAGE_BULLET.M_FILENAME = (game_data::data_dir() / "shootbul.put").string();
+        obj.LOAD_IMAGE();
         ship.INIT();
         game_data::load_store(ship.S_IMAGE, "shootshp.put");
         game_data::load_store(ship.S_IMAGE_COLLIDE, "shootcld.put");

@@ -122,18 +122,20 @@ __attribute__((target("avx2"))) void blend_rows_avx2(std::uint8_t* dst, const st
     }
 }
 
-BlendRows choose_blend_rows() {
+bool machine_has_avx2() {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? blend_rows_avx2 : blend_rows_sse2;
+    return __builtin_cpu_supports("avx2");
+}
+
+BlendRows& blend_rows() {
+    static BlendRows chosen = machine_has_avx2() ? blend_rows_avx2 : blend_rows_sse2;
+    return chosen;
 }
 #else
 BlendRows choose_blend_rows() { return blend_rows_sse2; }
 #endif
 
 } // namespace
-
-int image_width(const uint8_t* image) { return get16(image) >> 3; }
-int image_height(const uint8_t* image) { return get16(image + 2); }
 
 void write_image_header(uint8_t* image, int width, int height) {
     const unsigned word0 = static_cast<unsigned>(width) * 8u + 1u;
@@ -144,20 +146,26 @@ void write_image_header(uint8_t* image, int width, int height) {
     image[3] = static_cast<uint8_t>((word1 >> 8) & 0xFF);
 }
 
-int round_position(float v) {
-    // std::round is exact (no v + 0.5 trick, which misrounds 0.49999997f). Far-off and NaN
-    // positions are pinned so that the int conversion is defined; they clip away anyway.
-    if (std::isnan(v)) return 0;
-    const double r = std::round(static_cast<double>(v));
-    constexpr double LIMIT = 1 << 30;
-    return static_cast<int>(std::clamp(r, -LIMIT, LIMIT));
+bool use_avx2_puts(bool wanted) {
+    static const bool has_avx2 = machine_has_avx2();
+    const bool avx2 = wanted && has_avx2;
+    blend_rows() = avx2 ? blend_rows_avx2 : blend_rows_sse2;
+    return avx2;
 }
 
 void put_image(uint8_t* target, int x, int y, const uint8_t* source, Put mode) {
+    put_image_part(target, x, y, source, {0, 0, image_width(source), image_height(source)}, mode);
+}
+
+void put_image_part(uint8_t* target, int x, int y, const uint8_t* source, ImagePart part, Put mode) {
     const int tw = image_width(target), th = image_height(target);
     const int sw = image_width(source), sh = image_height(source);
-    const Span cx = clip_span(x, sw, tw);
-    const Span cy = clip_span(y, sh, th);
+    // The part cut to the source, then where it lands cut to the target.
+    const Span px = clip_span(part.x, part.w, sw);
+    const Span py = clip_span(part.y, part.h, sh);
+    if (px.lo >= px.hi || py.lo >= py.hi) return;
+    const Span cx = clip_span(std::int64_t{x} + px.lo, px.hi - px.lo, tw);
+    const Span cy = clip_span(std::int64_t{y} + py.lo, py.hi - py.lo, th);
     if (cx.lo >= cx.hi || cy.lo >= cy.hi) return;
 
     const std::size_t count = static_cast<std::size_t>(cx.hi - cx.lo);
@@ -167,9 +175,7 @@ void put_image(uint8_t* target, int x, int y, const uint8_t* source, Put mode) {
     uint8_t* dst = target + IMAGE_HEADER_BYTES + static_cast<std::size_t>(cy.lo) * tw
                    + static_cast<std::size_t>(cx.lo);
     if (mode == Put::Transparent) {
-        static const BlendRows blend_rows = choose_blend_rows();
-        blend_rows(dst, src, count, cy.hi - cy.lo, static_cast<std::size_t>(sw),
-                   static_cast<std::size_t>(tw));
+        blend_rows()(dst, src, count, cy.hi - cy.lo, static_cast<std::size_t>(sw), static_cast<std::size_t>(tw));
         return;
     }
     for (std::int64_t row = cy.lo; row < cy.hi; ++row, src += sw, dst += tw) std::memmove(dst, src, count);
@@ -177,6 +183,24 @@ void put_image(uint8_t* target, int x, int y, const uint8_t* source, Put mode) {
 
 void put_image(uint8_t* target, float x, float y, const uint8_t* source, Put mode) {
     put_image(target, round_position(x), round_position(y), source, mode);
+}
+
+void put_image_part(uint8_t* target, float x, float y, const uint8_t* source, ImagePart part, Put mode) {
+    put_image_part(target, round_position(x), round_position(y), source, part, mode);
+}
+
+ImagePart solid_part(const uint8_t* image) {
+    const int w = image_width(image), h = image_height(image);
+    int left = w, right = -1, top = h, bottom = -1;
+    const uint8_t* row = image + IMAGE_HEADER_BYTES;
+    for (int y = 0; y < h; ++y, row += w)
+        for (int x = 0; x < w; ++x)
+            if (row[x] != 0) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = y;
+            }
+    if (right < 0) return {};
+    return {left, top, right - left + 1, bottom - top + 1};
 }
 
 void fill_box(uint8_t* target, int x1, int y1, int x2, int y2, uint8_t colour) {

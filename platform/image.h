@@ -3,6 +3,7 @@
 // then width*height palette indices row by row from the top, little-endian, no row gap.
 // These routines own no memory except what create_image hands out.
 #pragma once
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,9 +15,10 @@ constexpr int IMAGE_HEADER_BYTES = 4;
 constexpr int MAX_IMAGE_WIDTH = 8191;
 constexpr int MAX_IMAGE_HEIGHT = 65535;
 
-// Width in pixels: header word 0 divided by 8 (the bytes-per-pixel bits dropped).
-int image_width(const uint8_t* image);
-int image_height(const uint8_t* image);
+// Width in pixels: header word 0 divided by 8 (the bytes-per-pixel bits dropped). Inline: the
+// pixel tests read them for every pair they look at.
+inline int image_width(const uint8_t* image) { return (image[0] | image[1] << 8) >> 3; }
+inline int image_height(const uint8_t* image) { return image[2] | image[3] << 8; }
 // Write the header of a width x height 8-bit image at image[0..3] (sizes within the maxima).
 void write_image_header(uint8_t* image, int width, int height);
 // Bytes an image buffer of this size needs, header included.
@@ -25,7 +27,17 @@ constexpr std::size_t image_bytes(int width, int height) {
 }
 
 // Nearest integer, halves away from zero: how every float drawing position becomes a pixel.
-int round_position(float v);
+// Far-off and NaN positions are pinned (to +-2^30, and 0) so that the int conversion is
+// defined; they clip away anyway. Inline and without a library call, since every object drawn
+// rounds two. Exact: the whole part of a float and the rest are floats themselves (no v + 0.5
+// trick, which misrounds 0.49999997f).
+inline int round_position(float v) {
+    constexpr float LIMIT = 1 << 30;
+    if (!(std::fabs(v) < LIMIT)) return std::isnan(v) ? 0 : v > 0 ? (1 << 30) : -(1 << 30);
+    const int whole = static_cast<int>(v);  // toward zero
+    const float rest = v - static_cast<float>(whole);
+    return whole + (rest >= 0.5f ? 1 : 0) - (rest <= -0.5f ? 1 : 0);
+}
 
 enum class Put { Transparent, Opaque };
 
@@ -33,6 +45,24 @@ enum class Put { Transparent, Opaque };
 // Transparent skips source pixels of colour 0. The two are separate buffers.
 void put_image(uint8_t* target, int x, int y, const uint8_t* source, Put mode);
 void put_image(uint8_t* target, float x, float y, const uint8_t* source, Put mode);
+
+// A rectangle of an image's pixels: columns x..x+w-1, rows y..y+h-1.
+struct ImagePart {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+// The same put, but of the source's pixels inside `part` only (cut to the source): the rest
+// of the target stays as it is. Where the source is 0 outside the part, a transparent put of
+// the part draws what the whole put would, with fewer rows and columns to go through.
+void put_image_part(uint8_t* target, int x, int y, const uint8_t* source, ImagePart part, Put mode);
+void put_image_part(uint8_t* target, float x, float y, const uint8_t* source, ImagePart part, Put mode);
+// The smallest part that holds every pixel of `image` that is not 0 (0 x 0 when none is).
+ImagePart solid_part(const uint8_t* image);
+
+// The transparent put goes through rows in SSE2 steps, or in AVX2 steps where the machine has
+// AVX2 (the first put chooses); the output is the same. For the tests of both forms: asks for
+// the AVX2 form or the SSE2 one, and returns whether AVX2 is now in use (never where the
+// machine lacks it).
+bool use_avx2_puts(bool wanted);
 
 // Fill the box with corners (x1, y1) and (x2, y2), both inclusive, in either order,
 // clipped to the target.

@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <array>
+#include <emmintrin.h>
 
+#include "platform/image.h"
 #include "src/OBJECTS.h"
+#include "src/SCREEN.h"
 #include "src/SHIP.h"
 #include "src/numbers.h"
 
@@ -23,15 +26,11 @@ struct Party {
     std::int32_t w = 0, h = 0;
 };
 
-const std::uint8_t* image_of(const IMAGETYPE& store, std::int32_t n) {
-    return n < 0 ? nullptr : store.IMAGE(static_cast<std::uint32_t>(n));
-}
-
 Party party(float x, float y, const std::uint8_t* image) {
     Party p{num::round_even(x), num::round_even(y), image, 0, 0};
     if (image != nullptr) {
-        p.w = (image[0] | image[1] << 8) >> 3;
-        p.h = image[2] | image[3] << 8;
+        p.w = platform::image_width(image);
+        p.h = platform::image_height(image);
     }
     return p;
 }
@@ -44,6 +43,119 @@ bool touch(const Party& a, const Party& b) {
     return COLLIDE_SPR(a.x, a.y, a.image, b.x, b.y, b.image) != 0;
 }
 
+// ---- the box sieve ----------------------------------------------------------------------------
+
+// A party's box for the sieve: [x0, x1] x [y0, y1], corners included, positions clamped to
+// +-2^24 so that nothing overflows. Two parties can only touch where their boxes overlap; the
+// sieve keeps every such pair and some more (clamping moves no two positions further apart,
+// and with the corners included it keeps those it brings edge to edge), and the pixel test
+// decides. A party without an image or without pixels gets a box that meets none.
+struct Box {
+    std::int32_t x0, y0, x1, y1;
+};
+constexpr std::int32_t FAR = 1 << 24;
+constexpr Box NO_BOX = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+
+Box box_of(const Party& p) {
+    if (p.image == nullptr || p.w <= 0 || p.h <= 0) return NO_BOX;
+    const std::int32_t x = std::clamp(p.x, -FAR, FAR), y = std::clamp(p.y, -FAR, FAR);
+    return {x, y, x + p.w, y + p.h};
+}
+
+// N boxes side by side, four to a step, the steps past N filled with boxes that meet none.
+template <std::size_t N>
+class Sieve {
+public:
+    static constexpr std::size_t STEPS = (N + 3) / 4;
+    static constexpr std::size_t WORDS = (STEPS * 4 + 63) / 64;
+    using Bits = std::array<std::uint64_t, WORDS>;
+
+    Sieve() {
+        for (std::size_t i = 0; i < STEPS * 4; ++i) set(i, NO_BOX);
+    }
+    void set(std::size_t i, const Box& b) {
+        x0_[i] = b.x0, y0_[i] = b.y0, x1_[i] = b.x1, y1_[i] = b.y1;
+    }
+    // Bit i set for every box i that may meet `b`: not (b.x0 > x1 or x0 > b.x1 or the same
+    // in y). SSE2, four boxes a step, as on every x86-64 machine.
+    Bits near(const Box& b) const {
+        Bits bits{};
+        const __m128i bx0 = _mm_set1_epi32(b.x0), by0 = _mm_set1_epi32(b.y0);
+        const __m128i bx1 = _mm_set1_epi32(b.x1), by1 = _mm_set1_epi32(b.y1);
+        for (std::size_t step = 0; step < STEPS; ++step) {
+            const std::size_t i = step * 4;
+            const __m128i apart = _mm_or_si128(
+                _mm_or_si128(_mm_cmpgt_epi32(bx0, load(x1_, i)), _mm_cmpgt_epi32(load(x0_, i), bx1)),
+                _mm_or_si128(_mm_cmpgt_epi32(by0, load(y1_, i)), _mm_cmpgt_epi32(load(y0_, i), by1)));
+            const auto four = static_cast<std::uint64_t>(~_mm_movemask_ps(_mm_castsi128_ps(apart)) & 0xF);
+            bits[i / 64] |= four << (i % 64);
+        }
+        return bits;
+    }
+
+private:
+    using Column = std::array<std::int32_t, STEPS * 4>;
+    static __m128i load(const Column& c, std::size_t i) {
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(c.data() + i));
+    }
+    alignas(16) Column x0_, y0_, x1_, y1_;
+};
+
+// Calls visit(i) for every bit set, lowest first.
+template <class Bits, class Visit>
+void each_bit(const Bits& bits, Visit visit) {
+    for (std::size_t w = 0; w < bits.size(); ++w)
+        for (std::uint64_t word = bits[w]; word != 0; word &= word - 1)
+            visit(w * 64 + static_cast<std::size_t>(__builtin_ctzll(word)));
+}
+
+// ---- the scenery map ------------------------------------------------------------------------------
+
+// Where the page holds anything, by cells of 8x8 pixels: bit c of row r set when a pixel of
+// the cell (8c..8c+7, 8r..8r+7) is not 0. Made once per scenery call (the call draws nothing,
+// so the page stays as it is); a party whose box meets no such cell cannot touch the page,
+// and only the others are put to the pixel test. Most bullets fly in open air.
+class SceneryMap {
+public:
+    static constexpr int CELL = 8;
+    static constexpr int COLS = PAGE_W / CELL, ROWS = PAGE_H / CELL;
+    static_assert(PAGE_W % 16 == 0 && PAGE_H % CELL == 0 && COLS <= 64);
+
+    explicit SceneryMap(const std::uint8_t* page) {
+        for (int r = 0; r < ROWS; ++r) {
+            // The cell row's 8 pixel rows ORed together, then its 40 cells tested 16 pixels a step.
+            const std::uint8_t* row = page + static_cast<std::ptrdiff_t>(r) * CELL * PAGE_W;
+            std::uint64_t cells = 0;
+            for (int x = 0; x < PAGE_W; x += 16) {
+                __m128i any = _mm_setzero_si128();
+                for (int y = 0; y < CELL; ++y)
+                    any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + y * PAGE_W + x)));
+                const unsigned empty = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())));
+                if ((empty & 0xFFu) != 0xFFu) cells |= std::uint64_t{1} << (x / CELL);
+                if ((empty >> 8) != 0xFFu) cells |= std::uint64_t{1} << (x / CELL + 1);
+            }
+            cells_[static_cast<std::size_t>(r)] = cells;
+        }
+    }
+    // Whether the page may hold something under the party's box (false: it holds only 0 there).
+    bool may_touch(const Party& p) const {
+        if (p.image == nullptr) return false;
+        const OverlapRect on_page = COLLIDE_OVERLAP(p.x, p.y, p.w, p.h, PAGE_W, PAGE_H);
+        if (on_page.empty()) return false;
+        std::uint64_t cells = 0;
+        for (std::int64_t r = on_page.top / CELL; r <= (on_page.bottom - 1) / CELL; ++r)
+            cells |= cells_[static_cast<std::size_t>(r)];
+        const std::int64_t c0 = on_page.left / CELL, c1 = (on_page.right - 1) / CELL;
+        const std::uint64_t span = ((std::uint64_t{2} << c1) - 1) & ~((std::uint64_t{1} << c0) - 1);
+        return (cells & span) != 0;
+    }
+
+private:
+    std::array<std::uint64_t, ROWS> cells_{};
+};
+
+// ---- the parties --------------------------------------------------------------------------------
+
 // The ship's hit state: blinking, untouchable for 180 frames, and the damage.
 void hit_ship(SHIPTYPE& ship, std::int32_t damage) {
     ship.M_DRAW_MODE = HIT_BLINKING;
@@ -54,17 +166,6 @@ void hit_ship(SHIPTYPE& ship, std::int32_t damage) {
 // The followers that take part: 0, 8, ..., 120, all with the head follower's image.
 constexpr std::size_t DRAWN_FOLLOWERS =
     (OBJECT_FOLLOWER_COUNT + OBJECT_FOLLOWER_STEP - 1) / OBJECT_FOLLOWER_STEP;
-using FollowerParties = std::array<Party, DRAWN_FOLLOWERS>;
-
-std::size_t drawn_followers(const MAINENEMYTYPE& m, const IMAGETYPE& store, FollowerParties& out) {
-    const std::vector<FOLLOWERTYPE>& f = m.PS_FOLLOWERS;
-    if (f.empty()) return 0;
-    const std::uint8_t* image = image_of(store, f[0].M_START_FRAME + f[0].M_FRAME);
-    std::size_t n = 0;
-    for (std::size_t j = 0; j < f.size() && n < out.size(); j += OBJECT_FOLLOWER_STEP)
-        out[n++] = party(f[j].M_X, f[j].M_Y, image);
-    return n;
-}
 
 // Every cannon bullet in flight of every live main enemy: visit(i, j, k, bullet).
 template <class Visit>
@@ -84,165 +185,189 @@ void each_cannon_bullet(OBJECTTYPE& obj, Visit visit) {
 }
 
 Party bullet_party(const OBJECTTYPE& obj, const NBARRAGE::BULLET_TYPE& b) {
-    return party(b.X, b.Y, image_of(obj.S_IMAGE_BULLET, b.MINFRAME + b.FRAME));
+    return party(b.X, b.Y, OBJECT_IMAGE(obj.S_IMAGE_BULLET, b.MINFRAME + b.FRAME));
 }
 Party bullet_party(const OBJECTTYPE& obj, const BULLETTYPE& b) {
-    return party(b.M_X, b.M_Y, image_of(obj.S_IMAGE_BULLET, b.M_START_FRAME + b.M_FRAME));
+    return party(b.M_X, b.M_Y, OBJECT_IMAGE(obj.S_IMAGE_BULLET, b.M_START_FRAME + b.M_FRAME));
 }
 template <class Enemy>
 Party enemy_party(const OBJECTTYPE& obj, const Enemy& e) {
-    return party(e.M_X, e.M_Y, image_of(obj.S_IMAGE, e.M_START_FRAME + e.M_FRAME));
+    return party(e.M_X, e.M_Y, OBJECT_IMAGE(obj.S_IMAGE, e.M_START_FRAME + e.M_FRAME));
 }
 
 // The enemy side of a call, taken once for the enemies live at its start: while contacts are
-// settled nothing moves or changes its image (hits lower energies and free slots), and no
-// slot becomes live. Whether a slot is live is still read when a loop reaches it.
+// settled nothing on it moves or changes its image (hits lower energies and free slots, a
+// destroyed main enemy's CLEARED keeps its position, image and followers), and no slot
+// becomes live. Whether a slot is live is still read when a loop reaches it.
 struct EnemySide {
-    std::size_t enemy_count = 0, main_count = 0;
+    std::size_t main_count = 0;
     std::array<Party, OBJECT_ENEMY_COUNT> enemies;
+    Sieve<OBJECT_ENEMY_COUNT> enemy_boxes;
     std::array<Party, OBJECT_MAIN_ENEMY_COUNT> bodies;
-    std::array<FollowerParties, OBJECT_MAIN_ENEMY_COUNT> followers;
-    std::array<std::size_t, OBJECT_MAIN_ENEMY_COUNT> follower_count{};
+    std::array<std::array<Party, DRAWN_FOLLOWERS>, OBJECT_MAIN_ENEMY_COUNT> followers;
+    std::array<Sieve<DRAWN_FOLLOWERS>, OBJECT_MAIN_ENEMY_COUNT> follower_boxes;
 
     explicit EnemySide(const OBJECTTYPE& obj) {
-        enemy_count = std::min(obj.PS_ENEMIES.size(), enemies.size());
-        for (std::size_t k = 0; k < enemy_count; ++k)
-            if (obj.PS_ENEMIES[k].M_ACTIVE != 0) enemies[k] = enemy_party(obj, obj.PS_ENEMIES[k]);
+        const std::size_t enemy_count = std::min(obj.PS_ENEMIES.size(), enemies.size());
+        for (std::size_t k = 0; k < enemy_count; ++k) {
+            if (obj.PS_ENEMIES[k].M_ACTIVE == 0) continue;
+            enemies[k] = enemy_party(obj, obj.PS_ENEMIES[k]);
+            enemy_boxes.set(k, box_of(enemies[k]));
+        }
         main_count = std::min(obj.PS_MAIN_ENEMIES.size(), bodies.size());
         for (std::size_t k = 0; k < main_count; ++k) {
             const MAINENEMYTYPE& m = obj.PS_MAIN_ENEMIES[k];
             if (m.M_ACTIVE == 0) continue;
             bodies[k] = enemy_party(obj, m);
-            if (m.M_HAS_FOLLOWERS == -1) follower_count[k] = drawn_followers(m, obj.S_IMAGE, followers[k]);
+            const std::vector<FOLLOWERTYPE>& f = m.PS_FOLLOWERS;
+            if (m.M_HAS_FOLLOWERS != -1 || f.empty()) continue;
+            const std::uint8_t* image = OBJECT_IMAGE(obj.S_IMAGE, f[0].M_START_FRAME + f[0].M_FRAME);
+            for (std::size_t n = 0, j = 0; j < f.size() && n < DRAWN_FOLLOWERS; j += OBJECT_FOLLOWER_STEP, ++n) {
+                followers[k][n] = party(f[j].M_X, f[j].M_Y, image);
+                follower_boxes[k].set(n, box_of(followers[k][n]));
+            }
         }
     }
 };
 
-// The ship against everything on the enemy side.
-void ship_contacts(SHIPTYPE& ship, OBJECTTYPE& obj, const EnemySide& side) {
-    const Party s = party(ship.M_X, ship.M_Y, image_of(ship.S_IMAGE_COLLIDE, 0));
-    for (std::size_t k = 0; k < side.enemy_count; ++k) {
-        const ENEMYTYPE& e = obj.PS_ENEMIES[k];
-        if (e.M_ACTIVE != 0 && touch(s, side.enemies[k])) hit_ship(ship, e.M_MAX_ENERGY);
-    }
+// One call's work. No contact frees an explosion, so every start of the call searches the
+// explosion pool on from where the last one stopped (see OBJECTTYPE::START_EXPLOSION).
+struct Contacts {
+    SHIPTYPE& ship;
+    OBJECTTYPE& obj;
+    std::int32_t first_free = 0;
 
-    for (std::size_t k = 0; k < side.main_count; ++k) {
-        const MAINENEMYTYPE& m = obj.PS_MAIN_ENEMIES[k];
-        if (m.M_ACTIVE == 0) continue;
-        if (touch(s, side.bodies[k])) hit_ship(ship, m.M_MAX_ENERGY);
-        if (m.M_HAS_FOLLOWERS == -1)
-            for (std::size_t j = 0; j < side.follower_count[k]; ++j)
-                if (touch(s, side.followers[k][j])) hit_ship(ship, m.M_MAX_ENERGY);
-    }
+    // The ship against everything on the enemy side.
+    void ship_contacts(const EnemySide& side) {
+        const Party s = party(ship.M_X, ship.M_Y, OBJECT_IMAGE(ship.S_IMAGE_COLLIDE, 0));
+        const Box near = box_of(s);
+        each_bit(side.enemy_boxes.near(near), [&](std::size_t k) {
+            const ENEMYTYPE& e = obj.PS_ENEMIES[k];
+            if (e.M_ACTIVE != 0 && touch(s, side.enemies[k])) hit_ship(ship, e.M_MAX_ENERGY);
+        });
 
-    each_cannon_bullet(obj, [&](std::int32_t i, std::int32_t j, std::int32_t k, NBARRAGE::BULLET_TYPE& b) {
-        if (!touch(s, bullet_party(obj, b))) return;
-        hit_ship(ship, b.ENERGY);
-        obj.START_TURRET_BEXPLOSION(i, j, k);
-        b.ACTIVE = 0;
-    });
+        for (std::size_t k = 0; k < side.main_count; ++k) {
+            const MAINENEMYTYPE& m = obj.PS_MAIN_ENEMIES[k];
+            if (m.M_ACTIVE == 0) continue;
+            if (touch(s, side.bodies[k])) hit_ship(ship, m.M_MAX_ENERGY);
+            if (m.M_HAS_FOLLOWERS == -1)
+                each_bit(side.follower_boxes[k].near(near), [&](std::size_t j) {
+                    if (touch(s, side.followers[k][j])) hit_ship(ship, m.M_MAX_ENERGY);
+                });
+        }
 
-    for (std::size_t i = 0; i < obj.PS_BULLETS.size(); ++i) {
-        BULLETTYPE& b = obj.PS_BULLETS[i];
-        if (b.M_ACTIVE == 0 || !touch(s, bullet_party(obj, b))) continue;
-        hit_ship(ship, b.M_MAX_ENERGY);
-        obj.START_EXPLOSION(ship, static_cast<std::int32_t>(i), TAG_BULLET);
-        b.M_ACTIVE = 0;
-    }
-}
+        each_cannon_bullet(obj, [&](std::int32_t i, std::int32_t j, std::int32_t k, NBARRAGE::BULLET_TYPE& b) {
+            if (!touch(s, bullet_party(obj, b))) return;
+            hit_ship(ship, b.ENERGY);
+            obj.START_TURRET_BEXPLOSION(i, j, k, first_free);
+            b.ACTIVE = 0;
+        });
 
-// One shot or missile N (tag TAG_SHOT or TAG_HOMING) against the enemies. Its image and
-// position are taken once; freed by a hit, it goes on being tested against the rest.
-template <class Projectile>
-void projectile_contacts(SHIPTYPE& ship, OBJECTTYPE& obj, const EnemySide& side, Projectile& p,
-                         std::int32_t n, std::int32_t tag) {
-    const Party s = party(p.M_X, p.M_Y, image_of(ship.S_IMAGE, p.M_START_FRAME + p.M_FRAME));
-    for (std::size_t k = 0; k < side.enemy_count; ++k) {
-        ENEMYTYPE& e = obj.PS_ENEMIES[k];
-        if (e.M_ACTIVE == 0 || !touch(s, side.enemies[k])) continue;
-        p.M_ACTIVE = 0;
-        obj.START_EXPLOSION(ship, n, tag);
-        e.M_ENERGY = e.M_ENERGY - p.M_ENERGY;
-        e.M_DRAW_MODE = 1;
-        if (e.M_ENERGY <= 0) {
-            e.M_ACTIVE = 0;
-            obj.START_EXPLOSION(ship, static_cast<std::int32_t>(k), TAG_ENEMY);
+        for (std::size_t i = 0; i < obj.PS_BULLETS.size(); ++i) {
+            BULLETTYPE& b = obj.PS_BULLETS[i];
+            if (b.M_ACTIVE == 0 || !touch(s, bullet_party(obj, b))) continue;
+            hit_ship(ship, b.M_MAX_ENERGY);
+            obj.START_EXPLOSION(ship, static_cast<std::int32_t>(i), TAG_BULLET, first_free);
+            b.M_ACTIVE = 0;
         }
     }
-    for (std::size_t k = 0; k < side.main_count; ++k) {
-        MAINENEMYTYPE& m = obj.PS_MAIN_ENEMIES[k];
-        if (m.M_ACTIVE == 0) continue;
-        if (touch(s, side.bodies[k])) {
+
+    // One shot or missile N (tag TAG_SHOT or TAG_HOMING) against the enemies. Its image and
+    // position are taken once; freed by a hit, it goes on being tested against the rest.
+    template <class Projectile>
+    void projectile_contacts(const EnemySide& side, Projectile& p, std::int32_t n, std::int32_t tag) {
+        const Party s = party(p.M_X, p.M_Y, OBJECT_IMAGE(ship.S_IMAGE, p.M_START_FRAME + p.M_FRAME));
+        const Box near = box_of(s);
+        each_bit(side.enemy_boxes.near(near), [&](std::size_t k) {
+            ENEMYTYPE& e = obj.PS_ENEMIES[k];
+            if (e.M_ACTIVE == 0 || !touch(s, side.enemies[k])) return;
             p.M_ACTIVE = 0;
-            obj.START_EXPLOSION(ship, n, tag);
-            m.M_ENERGY = m.M_ENERGY - p.M_ENERGY;
-            m.M_DRAW_MODE = 1;
-            if (m.M_ENERGY <= 0) {
-                // Its bullets fly on as enemy bullets; the explosion reads what CLEARED leaves.
-                obj.COPY_BULLETS(m);
-                m.CLEARED();
-                obj.START_EXPLOSION(ship, static_cast<std::int32_t>(k), TAG_MAIN_ENEMY);
+            obj.START_EXPLOSION(ship, n, tag, first_free);
+            e.M_ENERGY = e.M_ENERGY - p.M_ENERGY;
+            e.M_DRAW_MODE = 1;
+            if (e.M_ENERGY <= 0) {
+                e.M_ACTIVE = 0;
+                obj.START_EXPLOSION(ship, static_cast<std::int32_t>(k), TAG_ENEMY, first_free);
             }
-        }
-        // Followers shield the body: they stop projectiles and take no damage.
-        if (m.M_HAS_FOLLOWERS == -1)
-            for (std::size_t j = 0; j < side.follower_count[k]; ++j) {
-                if (!touch(s, side.followers[k][j])) continue;
+        });
+        for (std::size_t k = 0; k < side.main_count; ++k) {
+            MAINENEMYTYPE& m = obj.PS_MAIN_ENEMIES[k];
+            if (m.M_ACTIVE == 0) continue;
+            if (touch(s, side.bodies[k])) {
                 p.M_ACTIVE = 0;
-                obj.START_EXPLOSION(ship, n, tag);
+                obj.START_EXPLOSION(ship, n, tag, first_free);
+                m.M_ENERGY = m.M_ENERGY - p.M_ENERGY;
+                m.M_DRAW_MODE = 1;
+                if (m.M_ENERGY <= 0) {
+                    // Its bullets fly on as enemy bullets; the explosion reads what CLEARED leaves.
+                    obj.COPY_BULLETS(m);
+                    m.CLEARED();
+                    obj.START_EXPLOSION(ship, static_cast<std::int32_t>(k), TAG_MAIN_ENEMY, first_free);
+                }
             }
+            // Followers shield the body: they stop projectiles and take no damage.
+            if (m.M_HAS_FOLLOWERS == -1)
+                each_bit(side.follower_boxes[k].near(near), [&](std::size_t j) {
+                    if (!touch(s, side.followers[k][j])) return;
+                    p.M_ACTIVE = 0;
+                    obj.START_EXPLOSION(ship, n, tag, first_free);
+                });
+        }
     }
-}
+};
 
 } // namespace
 
 void COLLIDE_DO_COLLISION(SHIPTYPE& SHIP, OBJECTTYPE& OBJ, LEVELTYPE&) {
     const EnemySide side(OBJ);
-    if (SHIP.M_COUNTER <= 0) ship_contacts(SHIP, OBJ, side);
+    Contacts contacts{SHIP, OBJ};
+    if (SHIP.M_COUNTER <= 0) contacts.ship_contacts(side);
 
     const std::size_t shots = std::min<std::size_t>(SHIP.PS_SHOTS.size(), SHIP_SHOT_COUNT);
     for (std::size_t n = 0; n < shots; ++n) {
         SHOTTYPE& shot = SHIP.PS_SHOTS[n];
         if (shot.M_ACTIVE == 0) continue;
-        projectile_contacts(SHIP, OBJ, side, shot, static_cast<std::int32_t>(n), TAG_SHOT);
+        contacts.projectile_contacts(side, shot, static_cast<std::int32_t>(n), TAG_SHOT);
     }
     const std::size_t missiles = std::min<std::size_t>(SHIP.PS_HOMING.size(), SHIP_HOMING_USED);
     for (std::size_t n = 0; n < missiles; ++n) {
         HOMINGTYPE& missile = SHIP.PS_HOMING[n];
         if (missile.M_ACTIVE == 0) continue;
-        projectile_contacts(SHIP, OBJ, side, missile, static_cast<std::int32_t>(n), TAG_HOMING);
+        contacts.projectile_contacts(side, missile, static_cast<std::int32_t>(n), TAG_HOMING);
     }
 }
 
 void COLLIDE_DO_COLLISION_LAYER(SHIPTYPE& SHIP, OBJECTTYPE& OBJ, LEVELTYPE&) {
-    if (SHIP.M_COUNTER <= 0) {
-        const Party s = party(SHIP.M_X, SHIP.M_Y, image_of(SHIP.S_IMAGE_COLLIDE, 0));
-        if (COLLIDE_LAYER(s.x, s.y, s.image) != 0) hit_ship(SHIP, SCENERY_DAMAGE);
-    }
+    if (SCREEN_BUFFER_PTR == nullptr) return;  // no page: nothing touches it
+    const SceneryMap scenery(SCREEN_BUFFER_PTR);
+    auto on_scenery = [&scenery](const Party& p) {
+        return scenery.may_touch(p) && COLLIDE_LAYER(p.x, p.y, p.image) != 0;
+    };
+    std::int32_t first_free = 0;  // as in COLLIDE_DO_COLLISION: nothing here frees an explosion
+
+    if (SHIP.M_COUNTER <= 0 && on_scenery(party(SHIP.M_X, SHIP.M_Y, OBJECT_IMAGE(SHIP.S_IMAGE_COLLIDE, 0))))
+        hit_ship(SHIP, SCENERY_DAMAGE);
 
     const std::size_t shots = std::min<std::size_t>(SHIP.PS_SHOTS.size(), SHIP_SHOT_COUNT);
     for (std::size_t n = 0; n < shots; ++n) {
         SHOTTYPE& shot = SHIP.PS_SHOTS[n];
         if (shot.M_ACTIVE == 0) continue;
-        const Party s = party(shot.M_X, shot.M_Y, image_of(SHIP.S_IMAGE, shot.M_START_FRAME + shot.M_FRAME));
-        if (COLLIDE_LAYER(s.x, s.y, s.image) == 0) continue;
+        if (!on_scenery(party(shot.M_X, shot.M_Y, OBJECT_IMAGE(SHIP.S_IMAGE, shot.M_START_FRAME + shot.M_FRAME))))
+            continue;
         shot.M_ACTIVE = 0;
-        OBJ.START_EXPLOSION(SHIP, static_cast<std::int32_t>(n), TAG_SHOT);
+        OBJ.START_EXPLOSION(SHIP, static_cast<std::int32_t>(n), TAG_SHOT, first_free);
     }
 
     each_cannon_bullet(OBJ, [&](std::int32_t i, std::int32_t j, std::int32_t k, NBARRAGE::BULLET_TYPE& b) {
-        const Party s = bullet_party(OBJ, b);
-        if (COLLIDE_LAYER(s.x, s.y, s.image) == 0) return;
-        OBJ.START_TURRET_BEXPLOSION(i, j, k);
+        if (!on_scenery(bullet_party(OBJ, b))) return;
+        OBJ.START_TURRET_BEXPLOSION(i, j, k, first_free);
         b.ACTIVE = 0;
     });
 
     for (std::size_t i = 0; i < OBJ.PS_BULLETS.size(); ++i) {
         BULLETTYPE& b = OBJ.PS_BULLETS[i];
-        if (b.M_ACTIVE == 0) continue;
-        const Party s = bullet_party(OBJ, b);
-        if (COLLIDE_LAYER(s.x, s.y, s.image) == 0) continue;
+        if (b.M_ACTIVE == 0 || !on_scenery(bullet_party(OBJ, b))) continue;
         b.M_ACTIVE = 0;
-        OBJ.START_EXPLOSION(SHIP, static_cast<std::int32_t>(i), TAG_BULLET);
+        OBJ.START_EXPLOSION(SHIP, static_cast<std::int32_t>(i), TAG_BULLET, first_free);
     }
 }

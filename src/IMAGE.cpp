@@ -85,13 +85,6 @@ void INIT_PALETTE_DATA(const std::string& FILENAME) {
     }
 }
 
-// ---- the record's operations ------------------------------------------------------------
-
-const std::uint8_t* IMAGETYPE::IMAGE(std::uint32_t n) const {
-    if (n >= P_DATAINDEX.size()) return nullptr;
-    return reinterpret_cast<const std::uint8_t*>(P_DATA.data() + P_DATAINDEX[n]);
-}
-
 // ---- image files --------------------------------------------------------------------------
 // Each loader is a function-try-block: a lack of memory anywhere in it is reported as a
 // DataError naming the file it was loading (the game's own on-screen message is kept for the working

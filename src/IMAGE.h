@@ -48,7 +48,11 @@ public:
     // Number of images held (M_MAXINDEX + 1, 0 when empty).
     std::uint32_t COUNT() const { return static_cast<std::uint32_t>(P_DATAINDEX.size()); }
     // Address of image n's buffer (its header), or nullptr when the store has no image n.
-    const std::uint8_t* IMAGE(std::uint32_t n) const;
+    // Inline: every drawing pass and every pixel test looks up each object's image.
+    const std::uint8_t* IMAGE(std::uint32_t n) const {
+        if (n >= P_DATAINDEX.size()) return nullptr;
+        return reinterpret_cast<const std::uint8_t*>(P_DATA.data() + P_DATAINDEX[n]);
+    }
 
 private:
     // Builds P_DATAINDEX and M_MAXINDEX from P_DATA and M_SIZE (after LOAD and LOAD_BMP).

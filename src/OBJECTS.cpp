@@ -42,27 +42,23 @@ void walk_spawn_column(LEVELTYPE& lvl, std::int32_t lo, std::int32_t hi, Place p
     }
 }
 
-// Image n of a store, or null when the store has no such image.
-const std::uint8_t* image_of(const IMAGETYPE& store, std::int32_t n) {
-    return n < 0 ? nullptr : store.IMAGE(static_cast<std::uint32_t>(n));
+// The part of each image of a store that holds pixels.
+std::vector<platform::ImagePart> solid_parts(const IMAGETYPE& store) {
+    std::vector<platform::ImagePart> parts(store.COUNT());
+    for (std::uint32_t n = 0; n < store.COUNT(); ++n) parts[n] = platform::solid_part(store.IMAGE(n));
+    return parts;
 }
 
-// An image at a float position, colour 0 transparent (the platform rounds the position).
-void put(const std::uint8_t* image, float x, float y) {
+// Image n of a store at a float position, colour 0 transparent (the platform rounds the
+// position): only its solid part when `parts` holds the store's measure, since outside it the
+// image is all colour 0.
+void put(const IMAGETYPE& store, const std::vector<platform::ImagePart>& parts, std::int32_t n, float x, float y) {
+    const std::uint8_t* image = OBJECT_IMAGE(store, n);
     if (image == nullptr) return;
-    platform::put_image(SCREEN_BUFFER, x, y, image, platform::Put::Transparent);
-}
-
-// A hit enemy is shown once as a colour-15 silhouette, then normally again.
-template <class Enemy>
-void draw_flashing(Enemy& enemy, const IMAGETYPE& store) {
-    const std::uint8_t* image = image_of(store, enemy.M_START_FRAME + enemy.M_FRAME);
-    if (enemy.M_DRAW_MODE == 1) {
-        SPRITE_COLOR(num::round_even(enemy.M_X), num::round_even(enemy.M_Y), 15, image);
-        enemy.M_DRAW_MODE = 0;
-    } else {
-        put(image, enemy.M_X, enemy.M_Y);
-    }
+    if (parts.size() == store.COUNT())
+        platform::put_image_part(SCREEN_BUFFER, x, y, image, parts[static_cast<std::size_t>(n)], platform::Put::Transparent);
+    else
+        platform::put_image(SCREEN_BUFFER, x, y, image, platform::Put::Transparent);
 }
 
 } // namespace
@@ -105,6 +101,9 @@ void OBJECTTYPE::LOAD_IMAGE() {
     S_IMAGE_EXPLODE.LOAD();
     S_IMAGE_BULLET.INIT();
     S_IMAGE_BULLET.LOAD();
+    enemy_parts_ = solid_parts(S_IMAGE);
+    explosion_parts_ = solid_parts(S_IMAGE_EXPLODE);
+    bullet_parts_ = solid_parts(S_IMAGE_BULLET);
 }
 
 void OBJECTTYPE::DO_ENEMIES(SHIPTYPE& SHIP) {
@@ -164,21 +163,31 @@ void OBJECTTYPE::START_MAIN_ENEMY(LEVELTYPE& LVL) {
 
 void OBJECTTYPE::DRAW_ALL() {
     if (SCREEN_BUFFER == nullptr) return;
+    // A hit enemy is shown once as a colour-15 silhouette, then normally again.
+    auto draw_flashing = [this](auto& enemy) {
+        const std::int32_t n = enemy.M_START_FRAME + enemy.M_FRAME;
+        if (enemy.M_DRAW_MODE == 1) {
+            SPRITE_COLOR(num::round_even(enemy.M_X), num::round_even(enemy.M_Y), 15, OBJECT_IMAGE(S_IMAGE, n));
+            enemy.M_DRAW_MODE = 0;
+        } else {
+            put(S_IMAGE, enemy_parts_, n, enemy.M_X, enemy.M_Y);
+        }
+    };
     for (ENEMYTYPE& enemy : PS_ENEMIES)
-        if (enemy.M_ACTIVE != 0) draw_flashing(enemy, S_IMAGE);
+        if (enemy.M_ACTIVE != 0) draw_flashing(enemy);
 
     // Every eighth follower, all showing the head follower's current image.
     for (const MAINENEMYTYPE& main_enemy : PS_MAIN_ENEMIES) {
         if (main_enemy.M_ACTIVE == 0 || main_enemy.M_HAS_FOLLOWERS != -1) continue;
         const std::vector<FOLLOWERTYPE>& followers = main_enemy.PS_FOLLOWERS;
         if (followers.empty()) continue;
-        const std::uint8_t* image = image_of(S_IMAGE, followers[0].M_START_FRAME + followers[0].M_FRAME);
+        const std::int32_t n = followers[0].M_START_FRAME + followers[0].M_FRAME;
         for (std::size_t j = 0; j < followers.size(); j += OBJECT_FOLLOWER_STEP)
-            put(image, followers[j].M_X, followers[j].M_Y);
+            put(S_IMAGE, enemy_parts_, n, followers[j].M_X, followers[j].M_Y);
     }
 
     for (MAINENEMYTYPE& main_enemy : PS_MAIN_ENEMIES)
-        if (main_enemy.M_ACTIVE != 0) draw_flashing(main_enemy, S_IMAGE);
+        if (main_enemy.M_ACTIVE != 0) draw_flashing(main_enemy);
 
     for (const MAINENEMYTYPE& main_enemy : PS_MAIN_ENEMIES) {
         if (main_enemy.M_ACTIVE == 0) continue;
@@ -187,23 +196,24 @@ void OBJECTTYPE::DRAW_ALL() {
             for (std::size_t k = 0; k < OBJECT_BULLETS_USED(cannon); ++k) {
                 const NBARRAGE::BULLET_TYPE& bullet = cannon.P_BULLETS[k];
                 if (bullet.ACTIVE == 0) continue;
-                put(image_of(S_IMAGE_BULLET, bullet.MINFRAME + bullet.FRAME), bullet.X, bullet.Y);
+                put(S_IMAGE_BULLET, bullet_parts_, bullet.MINFRAME + bullet.FRAME, bullet.X, bullet.Y);
             }
         }
     }
 
     for (const EXPLOSIONTYPE& ex : PS_EXPLOSIONS)
-        if (ex.M_ACTIVE != 0) put(image_of(S_IMAGE_EXPLODE, ex.M_START_FRAME + ex.M_FRAME), ex.M_X, ex.M_Y);
+        if (ex.M_ACTIVE != 0) put(S_IMAGE_EXPLODE, explosion_parts_, ex.M_START_FRAME + ex.M_FRAME, ex.M_X, ex.M_Y);
 
     for (const BULLETTYPE& bullet : PS_BULLETS)
-        if (bullet.M_ACTIVE != 0)
-            put(image_of(S_IMAGE_BULLET, bullet.M_START_FRAME + bullet.M_FRAME), bullet.M_X, bullet.M_Y);
+        if (bullet.M_ACTIVE != 0) put(S_IMAGE_BULLET, bullet_parts_, bullet.M_START_FRAME + bullet.M_FRAME, bullet.M_X, bullet.M_Y);
 }
 
 void OBJECTTYPE::DESTROY() {
     S_IMAGE.DESTROY();
     S_IMAGE_EXPLODE.DESTROY();
     S_IMAGE_BULLET.DESTROY();
+    for (std::vector<platform::ImagePart>* parts : {&enemy_parts_, &explosion_parts_, &bullet_parts_})
+        std::vector<platform::ImagePart>().swap(*parts);
     std::vector<ENEMYTYPE>().swap(PS_ENEMIES);
     std::vector<float>().swap(PM_SIN);
     std::vector<float>().swap(PM_COS);

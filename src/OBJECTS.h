@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/image.h"
 #include "src/IMAGE.h"
 #include "src/TURRET_MODULE.h"
 
@@ -249,8 +250,9 @@ public:
     // angle per small-enemy slot from the random source, so it belongs before the object
     // map is made.
     void INIT();
-    // Loads the three stores from the M_FILENAME the caller set after INIT. Throws
-    // platform::DataError for a missing or malformed image file.
+    // Loads the three stores from the M_FILENAME the caller set after INIT, and measures the
+    // part of each image that holds pixels, for drawing. Throws platform::DataError for a
+    // missing or malformed image file.
     void LOAD_IMAGE();
     // One frame of every live small enemy: its AI, then its bullet delay and, when that runs
     // out, an aimed shot at the ship as it stands now. Draws a new delay (from the random
@@ -271,6 +273,12 @@ public:
     void START_EXPLOSION(SHIPTYPE& SHIP, std::int32_t IDX, std::int32_t TAG_EX);
     // The explosion of bullet KDX of cannon JDX of main enemy IDX.
     void START_TURRET_BEXPLOSION(std::int32_t IDX, std::int32_t JDX, std::int32_t KDX);
+    // The same two for a run of starts during which nothing frees an explosion slot (the
+    // collision routines): `first_free` is a slot at or below the first free one (0 before the
+    // first start of the run) and is left where the search stopped. Each start takes the slot
+    // the search from 0 would take, but a full pool is walked once per run, not once per start.
+    void START_EXPLOSION(SHIPTYPE& SHIP, std::int32_t IDX, std::int32_t TAG_EX, std::int32_t& first_free);
+    void START_TURRET_BEXPLOSION(std::int32_t IDX, std::int32_t JDX, std::int32_t KDX, std::int32_t& first_free);
     // A request to fire from object IDX of the kind TAG_EB names (6: a small enemy).
     // ANGLE in radians.
     void START_BULLET(SHIPTYPE& SHIP, std::int32_t IDX, std::int32_t TAG_EB, float ANGLE);
@@ -283,15 +291,26 @@ public:
     void DRAW_ALL();
     // Releases the stores, tables, pools and follower arrays.
     void DESTROY();
+
+private:
+    std::int32_t explosion_slot(std::int32_t& first_free) const;
+
+    // The solid part of every image of S_IMAGE, S_IMAGE_EXPLODE and S_IMAGE_BULLET, as
+    // LOAD_IMAGE measured them (the stores do not change after loading), so that drawing puts
+    // only the part that holds pixels: a full explosion pool is 1303 puts a frame, and an
+    // explosion's images are mostly clear margin round a small burst. Empty for a store filled
+    // some other way: its images are put whole.
+    std::vector<platform::ImagePart> enemy_parts_, explosion_parts_, bullet_parts_;
 };
 
 // The free-slot search every start uses: the first slot from 0 up whose M_ACTIVE is not -1,
 // or -1 when the pool is full. Four slots are looked at per step, since a full pool of
-// explosions is walked to its end by every start that finds no room.
+// explosions is walked to its end by every start that finds no room. A caller that knows
+// every slot below `from` is live may start the walk there.
 template <class POOL>
-std::int32_t OBJECT_FREE_SLOT(const POOL& pool) {
+std::int32_t OBJECT_FREE_SLOT(const POOL& pool, std::size_t from = 0) {
     const std::size_t n = pool.size();
-    std::size_t i = 0;
+    std::size_t i = from;
     for (; i + 4 <= n; i += 4) {
         const bool a = pool[i].M_ACTIVE != -1, b = pool[i + 1].M_ACTIVE != -1;
         const bool c = pool[i + 2].M_ACTIVE != -1, d = pool[i + 3].M_ACTIVE != -1;
@@ -300,6 +319,12 @@ std::int32_t OBJECT_FREE_SLOT(const POOL& pool) {
     for (; i < n; ++i)
         if (pool[i].M_ACTIVE != -1) return static_cast<std::int32_t>(i);
     return -1;
+}
+
+// Image n of a store, or null when the store has no such image (a negative n included): how
+// the drawing passes and the collision tests find an object's current image.
+inline const std::uint8_t* OBJECT_IMAGE(const IMAGETYPE& store, std::int32_t n) {
+    return n < 0 ? nullptr : store.IMAGE(static_cast<std::uint32_t>(n));
 }
 
 // How many of a main enemy's cannons exist (M_NUM_CANNONS, never more than it holds), and how

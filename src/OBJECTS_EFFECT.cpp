@@ -59,6 +59,25 @@ void OBJECTTYPE::DO_EXPLOSIONS(SHIPTYPE&) {
 }
 
 void OBJECTTYPE::START_EXPLOSION(SHIPTYPE& SHIP, std::int32_t IDX, std::int32_t TAG_EX) {
+    std::int32_t from = 0;
+    START_EXPLOSION(SHIP, IDX, TAG_EX, from);
+}
+
+void OBJECTTYPE::START_TURRET_BEXPLOSION(std::int32_t IDX, std::int32_t JDX, std::int32_t KDX) {
+    std::int32_t from = 0;
+    START_TURRET_BEXPLOSION(IDX, JDX, KDX, from);
+}
+
+// The first free explosion slot at or after first_free, which is moved to it (to the pool's
+// end when there is none, so that the rest of the run finds the pool full at once).
+std::int32_t OBJECTTYPE::explosion_slot(std::int32_t& first_free) const {
+    const std::size_t from = static_cast<std::size_t>(std::max(first_free, 0));
+    const std::int32_t slot = OBJECT_FREE_SLOT(PS_EXPLOSIONS, from);
+    first_free = slot >= 0 ? slot : static_cast<std::int32_t>(PS_EXPLOSIONS.size());
+    return slot;
+}
+
+void OBJECTTYPE::START_EXPLOSION(SHIPTYPE& SHIP, std::int32_t IDX, std::int32_t TAG_EX, std::int32_t& first_free) {
     // What exploded: its position, kind and the velocity the explosion drifts with.
     float x = 0.0f, y = 0.0f, xv = 0.0f, yv = 0.0f;
     std::int32_t kind = 0;
@@ -103,7 +122,9 @@ void OBJECTTYPE::START_EXPLOSION(SHIPTYPE& SHIP, std::int32_t IDX, std::int32_t 
         return;  // nothing of that kind explodes
     }
 
-    const std::int32_t slot = OBJECT_FREE_SLOT(PS_EXPLOSIONS);
+    // The slot found is live afterwards or, for a kind outside 1..6, still free: either way
+    // every slot below it is live, and the follower pieces search on from it.
+    const std::int32_t slot = explosion_slot(first_free);
     if (slot >= 0) {
         EXPLOSIONTYPE& ex = PS_EXPLOSIONS[static_cast<std::size_t>(slot)];
         ex.INIT(x, y, kind);
@@ -118,7 +139,7 @@ void OBJECTTYPE::START_EXPLOSION(SHIPTYPE& SHIP, std::int32_t IDX, std::int32_t 
     if (m.M_HAS_FOLLOWERS != -1) return;
     const std::vector<FOLLOWERTYPE>& f = m.PS_FOLLOWERS;
     for (std::size_t j = 0; j < f.size(); j += OBJECT_FOLLOWER_STEP) {
-        const std::int32_t piece = OBJECT_FREE_SLOT(PS_EXPLOSIONS);
+        const std::int32_t piece = explosion_slot(first_free);
         if (piece < 0) continue;
         const FOLLOWERTYPE& behind = f[(j + 1) % f.size()];
         EXPLOSIONTYPE& ex = PS_EXPLOSIONS[static_cast<std::size_t>(piece)];
@@ -130,14 +151,15 @@ void OBJECTTYPE::START_EXPLOSION(SHIPTYPE& SHIP, std::int32_t IDX, std::int32_t 
     }
 }
 
-void OBJECTTYPE::START_TURRET_BEXPLOSION(std::int32_t IDX, std::int32_t JDX, std::int32_t KDX) {
+void OBJECTTYPE::START_TURRET_BEXPLOSION(std::int32_t IDX, std::int32_t JDX, std::int32_t KDX,
+                                         std::int32_t& first_free) {
     if (!in_pool(PS_MAIN_ENEMIES, IDX)) return;
     const MAINENEMYTYPE& m = PS_MAIN_ENEMIES[static_cast<std::size_t>(IDX)];
     if (!in_pool(m.P_CANNONS, JDX)) return;
     const NBARRAGE::TURRET_TYPE& cannon = m.P_CANNONS[static_cast<std::size_t>(JDX)];
     if (!in_pool(cannon.P_BULLETS, KDX)) return;
     const NBARRAGE::BULLET_TYPE& b = cannon.P_BULLETS[static_cast<std::size_t>(KDX)];
-    const std::int32_t slot = OBJECT_FREE_SLOT(PS_EXPLOSIONS);
+    const std::int32_t slot = explosion_slot(first_free);
     if (slot < 0) return;
     EXPLOSIONTYPE& ex = PS_EXPLOSIONS[static_cast<std::size_t>(slot)];
     ex.INIT(static_cast<float>(num::round_even(b.X)), static_cast<float>(num::round_even(b.Y)), b.DEATH_ID);

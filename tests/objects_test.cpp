@@ -4,6 +4,7 @@
 // blocks (image n in colour 1 + n % 255), so the page shows which image was drawn where.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <utility>
@@ -13,8 +14,10 @@
 #include "src/OBJECTS.h"
 #include "src/SHIP.h"
 #include "src/numbers.h"
+#include "support/game_data.h"
 #include "support/guarded_page.h"
 #include "support/object_fixture.h"
+#include "support/page_fixture.h"
 
 namespace {
 
@@ -26,6 +29,16 @@ std::vector<double> draws(std::uint32_t seed, int n) {
     std::vector<double> d;
     for (int i = 0; i < n; ++i) d.push_back(platform::random_draw());
     return d;
+}
+
+// A seed whose first draw is exactly k / 32768: the state after one step of the generator
+// must be k << 17, so the seed is that state stepped back once (the multiplier is odd, so it
+// has an inverse modulo 2^32, found by Newton's iteration).
+std::uint32_t seed_for_first_draw(std::uint32_t k) {
+    constexpr std::uint32_t a = 1664525u, c = 1013904223u;
+    std::uint32_t inverse = a;
+    for (int i = 0; i < 5; ++i) inverse *= 2u - a * inverse;
+    return ((k << 17) - c) * inverse;
 }
 
 class Objects : public GuardedPage {
@@ -98,6 +111,33 @@ TEST_F(Objects, InitSizesThePoolsAndDrawsOneAnglePerEnemySlotFirst) {
     o.DESTROY();
     EXPECT_TRUE(o.PS_ENEMIES.empty() && o.PS_MAIN_ENEMIES.empty() && o.PS_EXPLOSIONS.empty() &&
                 o.PS_BULLETS.empty() && o.PM_SIN.empty() && o.PM_COS.empty());
+}
+
+// The free-slot search looks at four slots a step; it must give what the plain walk from slot
+// 0 gives, for pools of every length (a tail shorter than a step included) and any values.
+TEST(ObjectFreeSlot, MatchesTheSlotBySlotSearch) {
+    struct Slot {
+        std::int32_t M_ACTIVE;
+    };
+    std::uint32_t seed = 3;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+    for (int n = 0; n <= 41; ++n)
+        for (int trial = 0; trial < 200; ++trial) {
+            // Mostly live pools, so the first free slot lands anywhere, or nowhere.
+            std::vector<Slot> pool(static_cast<std::size_t>(n));
+            const std::uint32_t free_one_in = 1 + next() % 64;
+            for (Slot& s : pool) {
+                const std::uint32_t r = next();
+                s.M_ACTIVE = r % free_one_in != 0 ? -1 : r % 3 == 0 ? 0 : static_cast<std::int32_t>(r % 7) - 3;
+            }
+            std::int32_t want = -1;
+            for (std::size_t i = 0; i < pool.size(); ++i)
+                if (pool[i].M_ACTIVE != -1) {
+                    want = static_cast<std::int32_t>(i);
+                    break;
+                }
+            ASSERT_EQ(OBJECT_FREE_SLOT(pool), want) << "pool of " << n << ", trial " << trial;
+        }
 }
 
 // ---- placement --------------------------------------------------------------------------
@@ -346,6 +386,23 @@ TEST_F(Objects, TheKamikazeTurnsOnTheShipInItsHundredthFrameOnly) {
     }
 }
 
+TEST_F(Objects, APlacedKamikazeTurnsInItsHundredthFrameCountingTheOneItEntered) {
+    LEVELTYPE l = map_level(40);
+    cell(l, 16, 5) = 4;
+    ship.M_X = 0.0f;
+    ship.M_Y = 100.0f;
+    obj.START_ENEMY(l);  // frame 1: placed, then moved in the same frame
+    ENEMYTYPE& k = enemy(0);
+    ASSERT_EQ(k.M_ACTION, 4);
+    for (int frame = 1; frame < 100; ++frame) {
+        obj.DO_ENEMIES(ship);
+        ASSERT_EQ(k.M_TARGETING, 0) << frame;
+    }
+    obj.DO_ENEMIES(ship);
+    EXPECT_EQ(k.M_TARGETING, -1);
+    EXPECT_EQ(k.M_COUNTER, 100);
+}
+
 TEST_F(Objects, AWaveFlyerFiresAnAimedBulletAndDrawsItsNextDelay) {
     ENEMYTYPE& e = start(0, 1);
     e.M_X = 100.0f;
@@ -378,6 +435,21 @@ TEST_F(Objects, AWaveFlyerFiresAnAimedBulletAndDrawsItsNextDelay) {
     }
     EXPECT_EQ(frames, 148);  // 38 + 148 * 1.5 = 260
     EXPECT_EQ(b.M_MAX_FRAME, 3);
+}
+
+TEST_F(Objects, TheNextBulletDelayRoundsHalvesToEven) {
+    // Draws that put r * 156 exactly on a half: 19.5 and 97.5 go up, 58.5 goes down.
+    const struct { std::uint32_t k; int delay; } cases[] = {{4096, 120}, {12288, 158}, {20480, 198}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.k);
+        ENEMYTYPE& e = start(0, 2);
+        e.M_X = 200.0f;
+        e.M_BULLET_DELAY = 0;
+        platform::random_seed(seed_for_first_draw(c.k));
+        obj.DO_ENEMIES(ship);
+        EXPECT_EQ(e.M_BULLET_DELAY, c.delay);
+        EXPECT_EQ(platform::random_draws(), 1u);
+    }
 }
 
 TEST_F(Objects, OnlyWaveFlyersFireAndALeavingOneFiresNothingButStillDraws) {
@@ -703,22 +775,31 @@ TEST_F(Objects, OnlyEveryEighthFollowerIsDrawnAllWithTheHeadsImage) {
 }
 
 TEST_F(Objects, AHitEnemyShowsItsSilhouetteOnceAtItsPositionRoundedToEven) {
+    // Small enemies (pass 1) and main enemies (pass 3) flash alike.
+    auto flashes_once = [this](auto& enemy) {
+        enemy.M_X = 10.5f;  // silhouette at 10 (halves to even), plain draws at 11 (halves away)
+        enemy.M_Y = 20.0f;
+        enemy.M_START_FRAME = 3;
+        enemy.M_FRAME = 0;
+        enemy.M_DRAW_MODE = 1;
+        reset();
+        obj.DRAW_ALL();
+        EXPECT_EQ(px(10, 20), 15);
+        EXPECT_EQ(px(13, 20), 15);
+        EXPECT_EQ(px(14, 20), 0);
+        EXPECT_EQ(enemy.M_DRAW_MODE, 0);
+        reset();
+        obj.DRAW_ALL();
+        EXPECT_EQ(px(10, 20), 0);
+        EXPECT_EQ(px(11, 20), colour_of(3));
+        EXPECT_EQ(px(14, 20), colour_of(3));
+    };
     ENEMYTYPE& e = start(0, 2);
-    e.M_X = 10.5f;  // silhouette at 10 (halves to even), plain draws at 11 (halves away)
-    e.M_Y = 20.0f;
-    e.M_START_FRAME = 3;
-    e.M_FRAME = 0;
-    e.M_DRAW_MODE = 1;
-    obj.DRAW_ALL();
-    EXPECT_EQ(px(10, 20), 15);
-    EXPECT_EQ(px(13, 20), 15);
-    EXPECT_EQ(px(14, 20), 0);
-    EXPECT_EQ(e.M_DRAW_MODE, 0);
-    reset();
-    obj.DRAW_ALL();
-    EXPECT_EQ(px(10, 20), 0);
-    EXPECT_EQ(px(11, 20), colour_of(3));
-    EXPECT_EQ(px(14, 20), colour_of(3));
+    flashes_once(e);
+    e.CLEARED();
+    MAINENEMYTYPE& m = obj.PS_MAIN_ENEMIES[4];
+    make_main_enemy(m, 0.0f, 0.0f, false);
+    flashes_once(m);
 }
 
 TEST_F(Objects, ImagesTheStoreLacksAndObjectsOffThePageDrawNothing) {
@@ -733,6 +814,70 @@ TEST_F(Objects, ImagesTheStoreLacksAndObjectsOffThePageDrawNothing) {
     int drawn = 0;
     for (std::uint8_t p : pixels()) drawn += p != 0;
     EXPECT_EQ(drawn, 4);
+}
+
+// LOAD_IMAGE measures the part of each image that holds pixels, and drawing puts only that
+// part. A crowd of every kind of object on the game's own art, some off the page's edges and
+// some hit, draws the same page from a manager whose stores were filled without the measure.
+TEST(ObjectsDrawing, MeasuredImagesDrawWhatWholeImagesDraw) {
+    OBJECTTYPE measured, whole;
+    measured.INIT();
+    whole.INIT();
+    measured.S_IMAGE.M_FILENAME = (game_data::data_dir() / "shootene.put").string();
+    measured.S_IMAGE_EXPLODE.M_FILENAME = (game_data::data_dir() / "shootexp.put").string();
+    measured.S_IMAGE_BULLET.M_FILENAME = (game_data::data_dir() / "shootbul.put").string();
+    measured.LOAD_IMAGE();
+    game_data::load_store(whole.S_IMAGE, "shootene.put");
+    game_data::load_store(whole.S_IMAGE_EXPLODE, "shootexp.put");
+    game_data::load_store(whole.S_IMAGE_BULLET, "shootbul.put");
+
+    auto crowd = [](OBJECTTYPE& o, std::uint32_t seed) {
+        auto next = [&seed](int n) {
+            seed = seed * 1664525u + 1013904223u;
+            return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(n));
+        };
+        auto place = [&](int span) { return static_cast<float>(next(span + 80) - 40) + (next(2) == 0 ? 0.5f : 0.0f); };
+        const int enemy_images = static_cast<int>(o.S_IMAGE.COUNT()) + 2;  // two past the end: no image
+        for (ENEMYTYPE& e : o.PS_ENEMIES) {
+            e.M_ACTIVE = next(3) == 0 ? 0 : -1;
+            e.M_X = place(320), e.M_Y = place(240);
+            e.M_START_FRAME = next(enemy_images), e.M_FRAME = 0;
+            e.M_DRAW_MODE = next(8) == 0 ? 1 : 0;
+        }
+        for (MAINENEMYTYPE& m : o.PS_MAIN_ENEMIES) {
+            make_main_enemy(m, place(320), place(240), true);
+            m.M_START_FRAME = next(enemy_images);
+            m.M_DRAW_MODE = next(4) == 0 ? 1 : 0;
+            m.PS_FOLLOWERS[0].M_START_FRAME = next(enemy_images);
+            for (FOLLOWERTYPE& f : m.PS_FOLLOWERS) f.M_X = place(320), f.M_Y = place(240);
+            for (int j = 0; j < MAIN_ENEMY_CANNONS; ++j)
+                for (int k = 0; k < 64; k += 1 + next(4))
+                    fly_cannon_bullet(m, j, k, place(320), place(240)).MINFRAME = next(21);
+        }
+        for (EXPLOSIONTYPE& ex : o.PS_EXPLOSIONS) {
+            ex.INIT(place(320), place(240), 1 + next(6));
+            ex.M_FRAME = next(9);  // now and then past the kind's last image
+        }
+        for (BULLETTYPE& b : o.PS_BULLETS) {
+            b.INIT(0, 0, 1);
+            b.M_X = place(320), b.M_Y = place(240), b.M_START_FRAME = next(21);
+        }
+    };
+    for (std::uint32_t seed = 1; seed <= 5; ++seed) {
+        SCOPED_TRACE(seed);
+        crowd(measured, seed);
+        crowd(whole, seed);
+        fixture::Page a, b;
+        a.install();
+        measured.DRAW_ALL();
+        b.install();
+        whole.DRAW_ALL();
+        ASSERT_TRUE(std::equal(a.pixels(), a.pixels() + PAGE_W * PAGE_H, b.pixels()));
+        const auto drawn = std::count_if(a.pixels(), a.pixels() + PAGE_W * PAGE_H, [](std::uint8_t p) { return p != 0; });
+        EXPECT_GT(drawn, PAGE_W * PAGE_H / 2);
+    }
+    measured.DESTROY();
+    whole.DESTROY();
 }
 
 } // namespace

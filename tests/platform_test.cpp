@@ -2,6 +2,8 @@
 // items, the random source, the installed backend, the headless machine and key scripts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <bitset>
 #include <climits>
 #include <cmath>
@@ -51,9 +53,12 @@ Image sprite() {
 }
 
 // The put, one pixel at a time with a bounds test on each: the plain meaning of "clipped".
-Image reference_put(Image target, int x, int y, Image& src, platform::Put mode) {
+// With a part, only the source pixels inside it.
+Image reference_put(Image target, int x, int y, Image& src, platform::Put mode,
+                    platform::ImagePart part = {0, 0, INT_MAX, INT_MAX}) {
     for (int sy = 0; sy < src.h; ++sy)
         for (int sx = 0; sx < src.w; ++sx) {
+            if (sx < part.x || sy < part.y || sx - part.x >= part.w || sy - part.y >= part.h) continue;
             const long tx = long{x} + sx, ty = long{y} + sy;
             if (tx < 0 || ty < 0 || tx >= target.w || ty >= target.h) continue;
             const std::uint8_t s = src.at(sx, sy);
@@ -129,6 +134,70 @@ TEST(PutImage, TransparentRowsOfEveryWidthMatchThePixelByPixelRule) {
     }
 }
 
+// A w x h image of random colours, about one pixel in `holes` of them 0, from a fixed sequence.
+Image random_image(int w, int h, int holes, std::uint32_t& seed) {
+    Image img(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            img.at(x, y) = (seed >> 20) % static_cast<std::uint32_t>(holes) == 0 ? 0 : static_cast<std::uint8_t>(1 + (seed >> 8) % 255);
+        }
+    return img;
+}
+
+TEST(PutImage, BothRowFormsMatchThePixelByPixelRuleOnRandomSprites) {
+    // Sprites 1 to 70 wide, from solid to almost empty, anywhere on a target they may overhang:
+    // the SSE2 steps and (where the machine has them) the AVX2 steps give the plain rule's page.
+    std::uint32_t seed = 17;
+    for (const bool avx2 : {false, true}) {
+        if (platform::use_avx2_puts(avx2) != avx2) continue;  // no AVX2 here
+        SCOPED_TRACE(avx2 ? "AVX2" : "SSE2");
+        for (int trial = 0; trial < 3000; ++trial) {
+            seed = seed * 1664525u + 1013904223u;
+            const int w = 1 + static_cast<int>(seed >> 8) % 70, h = 1 + static_cast<int>(seed >> 16) % 6;
+            Image src = random_image(w, h, 1 + static_cast<int>(seed >> 24) % 6, seed);
+            Image target = random_image(80, 9, 9, seed);
+            const int x = static_cast<int>(seed % 100) - 75, y = static_cast<int>(seed % 13) - 5;
+            const Image expected = reference_put(target, x, y, src, platform::Put::Transparent);
+            platform::put_image(target.data(), x, y, src.data(), platform::Put::Transparent);
+            ASSERT_EQ(target.bytes, expected.bytes) << w << "x" << h << " at " << x << "," << y;
+        }
+    }
+    platform::use_avx2_puts(true);
+}
+
+TEST(PutImage, APartIsPutAsTheWholeImageWouldBeThere) {
+    // Random parts, some reaching past the source or empty, in both modes; and the solid part
+    // of an image put transparently gives what the whole image gives.
+    std::uint32_t seed = 5;
+    for (int trial = 0; trial < 2000; ++trial) {
+        seed = seed * 1664525u + 1013904223u;
+        const int w = 1 + static_cast<int>(seed >> 8) % 30, h = 1 + static_cast<int>(seed >> 16) % 8;
+        Image src = random_image(w, h, 1 + static_cast<int>(seed >> 24) % 4, seed);
+        const platform::ImagePart part = {static_cast<int>(seed % 11) - 3, static_cast<int>(seed % 7) - 2,
+                                          static_cast<int>(seed % 17) - 1, static_cast<int>(seed % 5) + 1};
+        const int x = static_cast<int>(seed % 60) - 20, y = static_cast<int>(seed % 9) - 3;
+        for (auto mode : {platform::Put::Transparent, platform::Put::Opaque}) {
+            Image target(40, 6, 7);
+            const Image expected = reference_put(target, x, y, src, mode, part);
+            platform::put_image_part(target.data(), x, y, src.data(), part, mode);
+            ASSERT_EQ(target.bytes, expected.bytes) << "part " << part.x << "," << part.y << " " << part.w << "x" << part.h;
+        }
+
+        // A margin of 0 round a blob, sometimes nothing at all.
+        Image sprite(w + 6, h + 4);
+        for (int sy = 0; sy < h; ++sy)
+            for (int sx = 0; sx < w; ++sx) sprite.at(sx + 2 + (trial % 3), sy + 1) = trial % 17 == 0 ? 0 : src.at(sx, sy);
+        Image whole(40, 12, 7), cut(40, 12, 7);
+        platform::put_image(whole.data(), x, y, sprite.data(), platform::Put::Transparent);
+        const platform::ImagePart solid = platform::solid_part(sprite.data());
+        platform::put_image_part(cut.data(), x, y, sprite.data(), solid, platform::Put::Transparent);
+        ASSERT_EQ(cut.bytes, whole.bytes);
+        if (trial % 17 == 0) EXPECT_EQ(solid.w * solid.h, 0);
+        else EXPECT_LE(solid.w * solid.h, w * h);
+    }
+}
+
 TEST(PutImage, ShowsTheRightColumnsAtTheEdges) {
     // A 10-wide row at x = -3 shows its columns 3..9 at 0..6; at x = 315 its columns 0..4.
     Image row(10, 1);
@@ -176,6 +245,27 @@ TEST(RoundPosition, NearestWithHalvesAwayFromZero) {
     EXPECT_GT(platform::round_position(1e30f), 1'000'000);
     EXPECT_LT(platform::round_position(-std::numeric_limits<float>::infinity()), -1'000'000);
     EXPECT_EQ(platform::round_position(std::numeric_limits<float>::quiet_NaN()), 0);
+}
+
+TEST(RoundPosition, MatchesTheLibrarysRoundEverywhere) {
+    // std::round, pinned to +-2^30: over every quarter from -3000 to 3000, the floats next to
+    // each of them, and a million random bit patterns (every exponent, infinities and NaNs).
+    auto reference = [](float v) {
+        if (std::isnan(v)) return 0;
+        return static_cast<int>(std::clamp(std::round(static_cast<double>(v)), -1073741824.0, 1073741824.0));
+    };
+    std::vector<float> values;
+    for (int q = -12000; q <= 12000; ++q) {
+        const float v = static_cast<float>(q) / 4.0f;
+        values.insert(values.end(), {v, std::nextafter(v, -1e9f), std::nextafter(v, 1e9f)});
+    }
+    std::uint32_t bits = 1;
+    for (int i = 0; i < 1'000'000; ++i) {
+        bits = bits * 1664525u + 1013904223u;
+        values.push_back(std::bit_cast<float>(bits));
+    }
+    for (float big : {1073741824.0f, -1073741824.0f, 1073741760.0f, -1073741760.0f}) values.push_back(big);
+    for (const float v : values) ASSERT_EQ(platform::round_position(v), reference(v)) << v;
 }
 
 TEST(PutImage, FloatPositionsRoundHalvesAwayFromZero) {
