@@ -132,7 +132,14 @@ BlendRows& blend_rows() {
     return chosen;
 }
 #else
-BlendRows choose_blend_rows() { return blend_rows_sse2; }
+// No AVX2 form off x86-64: the SSE2 rows serve alone (in the browser, as 128-bit vectors).
+bool machine_has_avx2() { return false; }
+constexpr BlendRows blend_rows_avx2 = blend_rows_sse2;
+
+BlendRows& blend_rows() {
+    static BlendRows chosen = blend_rows_sse2;
+    return chosen;
+}
 #endif
 
 } // namespace
