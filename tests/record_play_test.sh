@@ -7,6 +7,7 @@
 set -euo pipefail
 
 fail() { echo "record test: FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/support/x_game.sh"
 
 if [[ ${1:-} != --inside ]]; then
     [[ $# -eq 3 ]] || { echo "usage: $0 RECORD HEADLESS DATA_DIR" >&2; exit 2; }
@@ -42,21 +43,7 @@ cd "$work/play"
 "$record" --state "$work/played.jsonl" >"$work/out.txt" 2>"$work/game.log" &
 pid=$!
 
-game_ended_early() {
-    kill -0 "$pid" 2>/dev/null && return
-    wait "$pid" && rc=0 || rc=$?
-    pid= keep=1
-    fail "the game ended with code $rc before Escape was pressed: $(head -c 300 "$work/game.log")"
-}
-
-wid=
-for _ in $(seq 1 150); do
-    wid=$(xdotool search --onlyvisible --name '^Kestrel$' 2>/dev/null | head -n1) || true
-    [[ -n $wid ]] && break
-    game_ended_early
-    sleep 0.1
-done
-[[ -n $wid ]] || { keep=1; fail "no window titled Kestrel mapped within 15 s"; }
+wait_for_window
 xdotool mousemove --window "$wid" 320 240 2>/dev/null || true
 timeout 3 xdotool windowfocus --sync "$wid" 2>/dev/null || true
 
@@ -74,13 +61,7 @@ play keyup space;   sleep 0.2
 game_ended_early
 play keydown Escape; sleep 0.1; play keyup Escape
 
-for _ in $(seq 1 50); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && { keep=1; fail "the game is still running 5 s after Escape was held"; }
-wait "$pid" && rc=0 || rc=$?
-pid=
+wait_for_end
 ((rc == 0)) || { keep=1; fail "kestrel-record ended with code $rc: $(head -c 300 "$work/game.log")"; }
 
 name=$(cat "$work/out.txt")

@@ -6,6 +6,7 @@
 set -euo pipefail
 
 fail() { echo "window test: FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/support/x_game.sh"
 
 if [[ ${1:-} != --inside ]]; then
     [[ $# -eq 2 ]] || { echo "usage: $0 KESTREL DATA_DIR" >&2; exit 2; }
@@ -42,22 +43,7 @@ cd "$data"
 "$game" 2>"$work/game.log" &
 pid=$!
 
-game_ended_early() {
-    kill -0 "$pid" 2>/dev/null && return
-    wait "$pid" && rc=0 || rc=$?
-    pid= keep=1
-    fail "the game ended with code $rc before Escape was pressed: $(head -c 300 "$work/game.log")"
-}
-
-# Wait for the window to map, as long as the game lives, for 15 s at most.
-wid=
-for _ in $(seq 1 150); do
-    wid=$(xdotool search --onlyvisible --name '^Kestrel$' 2>/dev/null | head -n1) || true
-    [[ -n $wid ]] && break
-    game_ended_early
-    sleep 0.1
-done
-[[ -n $wid ]] || { keep=1; fail "no window titled Kestrel mapped within 15 s"; }
+wait_for_window
 
 # The first frames follow the mapping closely; allow a few seconds before judging the picture.
 total=$((640 * 80)) have=0 others=0 size=
@@ -89,14 +75,6 @@ xdotool mousemove --window "$wid" 320 240 2>/dev/null || true
 timeout 3 xdotool windowfocus --sync "$wid" 2>/dev/null || true
 xdotool keydown Escape; sleep 0.1; xdotool keyup Escape
 
-for _ in $(seq 1 50); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-if kill -0 "$pid" 2>/dev/null; then
-    keep=1; fail "the game is still running 5 s after Escape was held"
-fi
-wait "$pid" && rc=0 || rc=$?
-pid=
+wait_for_end
 if ((rc != 0)); then keep=1; fail "the game ended with exit code $rc: $(head -c 300 "$work/game.log")"; fi
 echo "window test: ok (window mapped, status area rgb($status) with $others other pixels, exit code 0 after Escape)"
