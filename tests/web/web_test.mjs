@@ -2,7 +2,7 @@
 // the page loads and plays, its keys reach the game, Escape ends it, a bad data file is named
 // on the page, the screen stays sharp when zoomed, and its replays give the headless runner's
 // state lines byte for byte. Also times 3,000 frames on the page against the native runner.
-//   node --test-reporter=spec tests/web/web_test.mjs -- --site DIR --headless EXE --data DIR
+//   node --test-reporter=tap tests/web/web_test.mjs -- --site DIR --headless EXE --data DIR
 //        --golden DIR --chromium EXE [--report FILE]
 import { after, before, describe, test } from "node:test";
 import assert from "node:assert/strict";

@@ -18,5 +18,5 @@ trap 'rm -f "$log"' EXIT
 "$top/tools/web/build.sh" "$data" > "$log" 2>&1 || { cat "$log" >&2; fail "the page did not build"; }
 
 cd "$top/tests/web"
-node --test-reporter=spec web_test.mjs -- --site "$top/build-web/site" --headless "$headless" \
+node --test-reporter=tap web_test.mjs -- --site "$top/build-web/site" --headless "$headless" \
     --data "$data" --golden "$top/tests/golden" --chromium "$chromium" --report "$top/build-web/frame-cost.txt"
