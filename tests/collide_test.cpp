@@ -230,13 +230,8 @@ protected:
         init();
     }
     void init() {
-        obj.INIT();
-        fill_blocks(obj.S_IMAGE, 200, 8, 8);
-        fill_blocks(obj.S_IMAGE_EXPLODE, 40, 3, 3);
-        fill_blocks(obj.S_IMAGE_BULLET, 20, 2, 2);
-        ship.INIT();
-        fill_blocks(ship.S_IMAGE, 24, 4, 2);
-        fill_blocks(ship.S_IMAGE_COLLIDE, 1, 10, 6);
+        init_objects(obj, 8, 2);
+        init_ship(ship);
         ship.M_X = 100.0f;
         ship.M_Y = 100.0f;
         ship.M_COUNTER = 0;

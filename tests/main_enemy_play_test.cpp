@@ -28,13 +28,8 @@ struct Play : GuardedPage {
     void SetUp() override {
         GuardedPage::SetUp();
         platform::random_seed(31337);
-        obj.INIT();
-        fill_blocks(obj.S_IMAGE, 200, 16, 16);
-        fill_blocks(obj.S_IMAGE_EXPLODE, 40, 3, 3);
-        fill_blocks(obj.S_IMAGE_BULLET, 20, 3, 3);
-        ship.INIT();
-        fill_blocks(ship.S_IMAGE, 24, 4, 2);
-        fill_blocks(ship.S_IMAGE_COLLIDE, 1, 10, 6);
+        init_objects(obj, 16, 3);
+        init_ship(ship);
         ship.M_X = 60.0f;
         ship.M_Y = 190.0f;
         ship.M_COUNTER = 100000;  // out of harm's way until a test says otherwise

@@ -46,10 +46,7 @@ protected:
     void SetUp() override {
         GuardedPage::SetUp();
         platform::random_seed(7);
-        obj.INIT();
-        fill_blocks(obj.S_IMAGE, 200, 4, 4);
-        fill_blocks(obj.S_IMAGE_EXPLODE, 40, 3, 3);
-        fill_blocks(obj.S_IMAGE_BULLET, 20, 2, 2);
+        init_objects(obj, 4, 2);
         ship.INIT();
     }
     void TearDown() override {

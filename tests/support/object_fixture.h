@@ -8,6 +8,7 @@
 #include "src/IMAGE.h"
 #include "src/LEVEL.h"
 #include "src/OBJECTS.h"
+#include "src/SHIP.h"
 #include "support/page_fixture.h"
 
 namespace object_fixture {
@@ -18,6 +19,22 @@ inline std::uint8_t colour_of(int n) { return static_cast<std::uint8_t>(1 + n % 
 // image it came from.
 inline void fill_blocks(IMAGETYPE& store, int count, int w, int h) {
     fixture::fill_store(store, count, w, h, [](int k, int, int) { return colour_of(k); });
+}
+
+// The object manager started with block images: enemies `enemy` pixels square, explosions
+// 3x3, bullets `bullet` square.
+inline void init_objects(OBJECTTYPE& obj, int enemy, int bullet) {
+    obj.INIT();
+    fill_blocks(obj.S_IMAGE, 200, enemy, enemy);
+    fill_blocks(obj.S_IMAGE_EXPLODE, 40, 3, 3);
+    fill_blocks(obj.S_IMAGE_BULLET, 20, bullet, bullet);
+}
+
+// The ship started with block images: shots and missiles 4x2, its silhouette 10x6.
+inline void init_ship(SHIPTYPE& ship) {
+    ship.INIT();
+    fill_blocks(ship.S_IMAGE, 24, 4, 2);
+    fill_blocks(ship.S_IMAGE_COLLIDE, 1, 10, 6);
 }
 
 // A level with only what the placers read: a 320-pixel view of 20-pixel tiles, the camera
