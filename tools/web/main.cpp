@@ -23,6 +23,7 @@
 #include "platform/files.h"
 #include "platform/headless.h"
 #include "platform/web_system.h"
+#include "src/SCREEN.h"
 #include "src/main.h"
 #include "tools/headless/state.h"
 
@@ -91,6 +92,8 @@ public:
         if (script_ && !options_.frames) options_.frames = script_->frames();
         seed_ = options_.seed ? *options_.seed : system_.seed_seconds();
         MAIN_START(*game_, seed_);
+        system_.set_page(SCREEN_BUFFER_PTR);
+        if (!script_) system_.allow_pause();
         WebSystem::post("started", "{\"seed\":" + std::to_string(seed_) + "}");
     }
 
@@ -115,12 +118,12 @@ public:
             held.set(platform::KEY_ESCAPE);
             system_.hold_keys(held);
         }
-        if (!MAIN_ESCAPE()) return true;
-        MAIN_END(*game_);
-        return false;
+        return !MAIN_ESCAPE();
     }
 
+    // After the frame that saw Escape, or at once when Escape ended a paused game.
     void ended() {
+        MAIN_END(*game_);
         // A game played on the page, as a key script that replays it here or in the headless
         // runner (all but the frame rate, which followed the browser's clock).
         if (!script_) WebSystem::post("replay", platform::KeyScript::format(seed_, frame_, played_, "played in the browser"));
