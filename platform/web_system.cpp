@@ -159,26 +159,19 @@ WebSystem::~WebSystem() {
 std::bitset<KEY_COUNT> WebSystem::live_keys() {
     std::bitset<KEY_COUNT> keys = live_ | tapped_;
     tapped_.reset();
-    if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return keys;
+    if (pad_start_pressed(&keys)) pause();
+    return keys;
+}
+
+bool WebSystem::pad_start_pressed(std::bitset<KEY_COUNT>* keys) {
+    if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return false;
     bool start = false;
     for (int i = 0, n = emscripten_get_num_gamepads(); i < n; ++i) {
         if (emscripten_get_gamepad_status(i, pad_.get()) != EMSCRIPTEN_RESULT_SUCCESS) continue;
         if (!pad_->connected || std::strcmp(pad_->mapping, "standard") != 0) continue;
-        keys |= pad_keys(*pad_);
+        if (keys) *keys |= pad_keys(*pad_);
         start |= PAD_START < pad_->numButtons && pad_->digitalButton[PAD_START];
     }
-    if (start && !start_held_) pause();
-    start_held_ = start;
-    return keys;
-}
-
-bool WebSystem::pad_start_pressed() {
-    if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return false;
-    bool start = false;
-    for (int i = 0, n = emscripten_get_num_gamepads(); i < n; ++i)
-        if (emscripten_get_gamepad_status(i, pad_.get()) == EMSCRIPTEN_RESULT_SUCCESS && pad_->connected &&
-            std::strcmp(pad_->mapping, "standard") == 0)
-            start |= PAD_START < pad_->numButtons && pad_->digitalButton[PAD_START];
     const bool pressed = start && !start_held_;
     start_held_ = start;
     return pressed;
@@ -251,7 +244,7 @@ void WebSystem::run_due_frames() {
             running_ = false;
             paused_ = false;
             emscripten_cancel_main_loop();
-        } else if (pad_start_pressed()) {
+        } else if (pad_start_pressed(nullptr)) {
             resume();
         }
     }

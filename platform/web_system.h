@@ -91,7 +91,9 @@ private:
     void run_due_frames();
     void show();
     double browser_seconds() const;
-    bool pad_start_pressed();
+    // Reads the controllers: their keys into `keys` (when given), and whether a Start button
+    // has been pressed since the last reading.
+    bool pad_start_pressed(std::bitset<KEY_COUNT>* keys);
 
     std::string canvas_;
     std::vector<std::uint8_t> screen_;
