@@ -361,8 +361,8 @@ describe("playing on the page", () => {
     await page.close();
   });
 
-  test("pause: P, a lost keyboard or a hidden tab stop the game; P or a click resume; Escape ends it", async () => {
-    const { page, errors } = await openPage("?seed=8");
+  test("pause: P, Start, a lost keyboard or a hidden tab stop the game; P, Start or a click resume; Escape ends it", async () => {
+    const { page, errors } = await openPage("?seed=8", null, fakePads);
     await waitFor(page, () => kestrel.frame >= 30 || kestrel.failed);
     // PAUSED over a veiled picture: nothing bright but the words in the middle.
     const brightest = (rgb, rows) => rgb.subarray(0, rows * W * 3).reduce((a, v) => Math.max(a, v), 0);
@@ -389,6 +389,14 @@ describe("playing on the page", () => {
     await standsStill(page, "tab hidden");
     await page.keyboard.press("KeyP");
     await waitFor(page, (f) => kestrel.frame >= f + 10, await page.evaluate(() => kestrel.frame));
+    // A controller's Start, pressed and let go, pauses; pressed again, resumes.
+    await page.evaluate(() => testPad([0, 0, 0, 0], [9]));
+    await page.waitForTimeout(100);
+    await page.evaluate(() => testPad([0, 0, 0, 0], []));
+    await standsStill(page, "Start");
+    await page.evaluate(() => testPad([0, 0, 0, 0], [9]));
+    await waitFor(page, (f) => kestrel.frame >= f + 10, await page.evaluate(() => kestrel.frame));
+    await page.evaluate(() => testPad([0, 0, 0, 0], []));
     // Escape while paused ends at once: the last frame played is the game's last.
     await page.keyboard.press("KeyP");
     const last = await standsStill(page, "P again");
