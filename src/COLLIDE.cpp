@@ -16,8 +16,6 @@
 namespace {
 
 constexpr std::int32_t SCENERY_DAMAGE = 50;
-constexpr std::int32_t HIT_FRAMES = 180;  // untouchable for this long after a hit
-constexpr std::int32_t HIT_BLINKING = 4;
 
 // One party of a test: a rounded position and an image with its size (null: touches nothing).
 struct Party {
@@ -156,33 +154,12 @@ private:
 
 // ---- the parties --------------------------------------------------------------------------------
 
-// The ship's hit state: blinking, untouchable for 180 frames, and the damage.
-void hit_ship(SHIPTYPE& ship, std::int32_t damage) {
-    ship.M_DRAW_MODE = HIT_BLINKING;
-    ship.M_COUNTER = HIT_FRAMES;
-    ship.M_ENERGY = ship.M_ENERGY - damage;
-}
-
 // The followers that take part: 0, 8, ..., 120, all with the head follower's image.
 constexpr std::size_t DRAWN_FOLLOWERS =
     (OBJECT_FOLLOWER_COUNT + OBJECT_FOLLOWER_STEP - 1) / OBJECT_FOLLOWER_STEP;
 
-// Every cannon bullet in flight of every live main enemy: visit(i, j, k, bullet).
-template <class Visit>
-void each_cannon_bullet(OBJECTTYPE& obj, Visit visit) {
-    for (std::size_t i = 0; i < obj.PS_MAIN_ENEMIES.size(); ++i) {
-        MAINENEMYTYPE& m = obj.PS_MAIN_ENEMIES[i];
-        if (m.M_ACTIVE == 0) continue;
-        for (std::size_t j = 0; j < OBJECT_CANNONS_USED(m); ++j) {
-            NBARRAGE::TURRET_TYPE& cannon = m.P_CANNONS[j];
-            for (std::size_t k = 0; k < OBJECT_BULLETS_USED(cannon); ++k) {
-                NBARRAGE::BULLET_TYPE& b = cannon.P_BULLETS[k];
-                if (b.ACTIVE == 0) continue;
-                visit(static_cast<std::int32_t>(i), static_cast<std::int32_t>(j), static_cast<std::int32_t>(k), b);
-            }
-        }
-    }
-}
+// A slot index as the object manager's routines take it (pools are far below 2^31).
+std::int32_t slot_number(std::size_t i) { return static_cast<std::int32_t>(i); }
 
 Party bullet_party(const OBJECTTYPE& obj, const NBARRAGE::BULLET_TYPE& b) {
     return party(b.X, b.Y, OBJECT_IMAGE(obj.S_IMAGE_BULLET, b.MINFRAME + b.FRAME));
@@ -220,12 +197,15 @@ struct EnemySide {
             if (m.M_ACTIVE == 0) continue;
             bodies[k] = enemy_party(obj, m);
             const std::vector<FOLLOWERTYPE>& f = m.PS_FOLLOWERS;
-            if (m.M_HAS_FOLLOWERS != -1 || f.empty()) continue;
+            if (f.empty()) continue;
             const std::uint8_t* image = OBJECT_IMAGE(obj.S_IMAGE, f[0].M_START_FRAME + f[0].M_FRAME);
-            for (std::size_t n = 0, j = 0; j < f.size() && n < DRAWN_FOLLOWERS; j += OBJECT_FOLLOWER_STEP, ++n) {
-                followers[k][n] = party(f[j].M_X, f[j].M_Y, image);
+            OBJECT_EACH_DRAWN_FOLLOWER(m, [&](std::size_t j, const FOLLOWERTYPE& follower) {
+                const std::size_t n = j / OBJECT_FOLLOWER_STEP;
+                if (n >= DRAWN_FOLLOWERS) return false;
+                followers[k][n] = party(follower.M_X, follower.M_Y, image);
                 follower_boxes[k].set(n, box_of(followers[k][n]));
-            }
+                return true;
+            });
         }
     }
 };
@@ -243,30 +223,30 @@ struct Contacts {
         const Box near = box_of(s);
         each_bit(side.enemy_boxes.near(near), [&](std::size_t k) {
             const ENEMYTYPE& e = obj.PS_ENEMIES[k];
-            if (e.M_ACTIVE != 0 && touch(s, side.enemies[k])) hit_ship(ship, e.M_MAX_ENERGY);
+            if (e.M_ACTIVE != 0 && touch(s, side.enemies[k])) SHIP_HIT(ship, e.M_MAX_ENERGY);
         });
 
         for (std::size_t k = 0; k < side.main_count; ++k) {
             const MAINENEMYTYPE& m = obj.PS_MAIN_ENEMIES[k];
             if (m.M_ACTIVE == 0) continue;
-            if (touch(s, side.bodies[k])) hit_ship(ship, m.M_MAX_ENERGY);
+            if (touch(s, side.bodies[k])) SHIP_HIT(ship, m.M_MAX_ENERGY);
             if (m.M_HAS_FOLLOWERS == -1)
                 each_bit(side.follower_boxes[k].near(near), [&](std::size_t j) {
-                    if (touch(s, side.followers[k][j])) hit_ship(ship, m.M_MAX_ENERGY);
+                    if (touch(s, side.followers[k][j])) SHIP_HIT(ship, m.M_MAX_ENERGY);
                 });
         }
 
-        each_cannon_bullet(obj, [&](std::int32_t i, std::int32_t j, std::int32_t k, NBARRAGE::BULLET_TYPE& b) {
+        OBJECT_EACH_LIVE_CANNON_BULLET(obj, [&](std::size_t i, std::size_t j, std::size_t k, NBARRAGE::BULLET_TYPE& b) {
             if (!touch(s, bullet_party(obj, b))) return;
-            hit_ship(ship, b.ENERGY);
-            obj.START_TURRET_BEXPLOSION(i, j, k, first_free);
+            SHIP_HIT(ship, b.ENERGY);
+            obj.START_TURRET_BEXPLOSION(slot_number(i), slot_number(j), slot_number(k), first_free);
             b.ACTIVE = 0;
         });
 
         for (std::size_t i = 0; i < obj.PS_BULLETS.size(); ++i) {
             BULLETTYPE& b = obj.PS_BULLETS[i];
             if (b.M_ACTIVE == 0 || !touch(s, bullet_party(obj, b))) continue;
-            hit_ship(ship, b.M_MAX_ENERGY);
+            SHIP_HIT(ship, b.M_MAX_ENERGY);
             obj.START_EXPLOSION(ship, static_cast<std::int32_t>(i), TAG_BULLET, first_free);
             b.M_ACTIVE = 0;
         }
@@ -323,13 +303,13 @@ void COLLIDE_DO_COLLISION(SHIPTYPE& SHIP, OBJECTTYPE& OBJ, LEVELTYPE&) {
     Contacts contacts{SHIP, OBJ};
     if (SHIP.M_COUNTER <= 0) contacts.ship_contacts(side);
 
-    const std::size_t shots = std::min<std::size_t>(SHIP.PS_SHOTS.size(), SHIP_SHOT_COUNT);
+    const std::size_t shots = SHIP_SHOTS_USED(SHIP);
     for (std::size_t n = 0; n < shots; ++n) {
         SHOTTYPE& shot = SHIP.PS_SHOTS[n];
         if (shot.M_ACTIVE == 0) continue;
         contacts.projectile_contacts(side, shot, static_cast<std::int32_t>(n), TAG_SHOT);
     }
-    const std::size_t missiles = std::min<std::size_t>(SHIP.PS_HOMING.size(), SHIP_HOMING_USED);
+    const std::size_t missiles = SHIP_MISSILES_USED(SHIP);
     for (std::size_t n = 0; n < missiles; ++n) {
         HOMINGTYPE& missile = SHIP.PS_HOMING[n];
         if (missile.M_ACTIVE == 0) continue;
@@ -346,9 +326,9 @@ void COLLIDE_DO_COLLISION_LAYER(SHIPTYPE& SHIP, OBJECTTYPE& OBJ, LEVELTYPE&) {
     std::int32_t first_free = 0;  // as in COLLIDE_DO_COLLISION: nothing here frees an explosion
 
     if (SHIP.M_COUNTER <= 0 && on_scenery(party(SHIP.M_X, SHIP.M_Y, OBJECT_IMAGE(SHIP.S_IMAGE_COLLIDE, 0))))
-        hit_ship(SHIP, SCENERY_DAMAGE);
+        SHIP_HIT(SHIP, SCENERY_DAMAGE);
 
-    const std::size_t shots = std::min<std::size_t>(SHIP.PS_SHOTS.size(), SHIP_SHOT_COUNT);
+    const std::size_t shots = SHIP_SHOTS_USED(SHIP);
     for (std::size_t n = 0; n < shots; ++n) {
         SHOTTYPE& shot = SHIP.PS_SHOTS[n];
         if (shot.M_ACTIVE == 0) continue;
@@ -358,9 +338,9 @@ void COLLIDE_DO_COLLISION_LAYER(SHIPTYPE& SHIP, OBJECTTYPE& OBJ, LEVELTYPE&) {
         OBJ.START_EXPLOSION(SHIP, static_cast<std::int32_t>(n), TAG_SHOT, first_free);
     }
 
-    each_cannon_bullet(OBJ, [&](std::int32_t i, std::int32_t j, std::int32_t k, NBARRAGE::BULLET_TYPE& b) {
+    OBJECT_EACH_LIVE_CANNON_BULLET(OBJ, [&](std::size_t i, std::size_t j, std::size_t k, NBARRAGE::BULLET_TYPE& b) {
         if (!on_scenery(bullet_party(OBJ, b))) return;
-        OBJ.START_TURRET_BEXPLOSION(i, j, k, first_free);
+        OBJ.START_TURRET_BEXPLOSION(slot_number(i), slot_number(j), slot_number(k), first_free);
         b.ACTIVE = 0;
     });
 

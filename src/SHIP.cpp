@@ -7,6 +7,7 @@
 #include "platform/image.h"
 #include "platform/system.h"
 #include "src/SCREEN.h"
+#include "src/motion.h"
 #include "src/numbers.h"
 
 namespace {
@@ -198,25 +199,19 @@ void SHIPTYPE::CONTROL() {
 
 void SHIPTYPE::DO_OPTIONS() {
     SHIP_PERSISTENT::OPTIONS_STATE& state = SHIP_STATE().OPTIONS;
-    state.ANIMATE = (state.ANIMATE + 1) & 7;
-    state.JETANIM = (state.JETANIM + 1) & 3;
-    if (PM_SIN.size() < SHIP_TABLE_DEGREES || PM_COS.size() < SHIP_TABLE_DEGREES) return;
+    // Both options step their images together, on the second frame of every round of 8.
+    state.ANIMATE = motion::count_round(state.ANIMATE, motion::OBJECT_PACE);
+    state.JETANIM = motion::count_round(state.JETANIM, 4);
+    if (PM_SIN.size() < num::TABLE_DEGREES || PM_COS.size() < num::TABLE_DEGREES) return;
 
     for (OPTIONTYPE& option : PS_OPTIONS) {
-        option.M_ANGLE = option.M_ANGLE + 3;
-        if (option.M_ANGLE > 359) option.M_ANGLE = option.M_ANGLE - 360;
-        // The angle only ever comes from INIT and the step above, so it stays in 0..359;
-        // anything else brought in is wrapped rather than read past the tables.
-        if (option.M_ANGLE < 0 || option.M_ANGLE > 359) option.M_ANGLE = ((option.M_ANGLE % 360) + 360) % 360;
-        const std::size_t A = static_cast<std::size_t>(option.M_ANGLE);
-        option.M_XV = num::f32(45.0 * PM_COS[A]);
-        option.M_YV = num::f32(25.0 * PM_SIN[A]);
+        // The angle only ever comes from INIT and this step, so it stays in 0..359.
+        option.M_ANGLE = motion::wrap_degree(option.M_ANGLE + 3);
+        option.M_XV = num::f32(45.0 * motion::at_degree(PM_COS.data(), option.M_ANGLE));
+        option.M_YV = num::f32(25.0 * motion::at_degree(PM_SIN.data(), option.M_ANGLE));
         option.M_X = num::f32(static_cast<double>(option.M_XV) + M_X + 4.0);
         option.M_Y = num::f32(static_cast<double>(option.M_YV) + M_Y);
-        if (state.ANIMATE == 1) {
-            // An option without animation steps (never one INIT made) stays on its first.
-            option.M_FRAME = option.M_MAX_FRAME != 0 ? (option.M_FRAME + 1) % option.M_MAX_FRAME : 0;
-        }
+        if (state.ANIMATE == 1) option.M_FRAME = motion::next_frame(option.M_FRAME, option.M_MAX_FRAME);
         put(S_IMAGE, state.JETANIM + 6, static_cast<double>(option.M_X) - 7.0, static_cast<double>(option.M_Y) + 5.0);
         put(S_IMAGE, option.M_START_FRAME + option.M_FRAME, option.M_X, option.M_Y);
     }
@@ -230,7 +225,7 @@ void SHIPTYPE::START_SHOTS() {
 
     int i = free_shot(PS_SHOTS, 0);
     if (i >= 0) {
-        SF = (SF + 1) & 1;
+        SF ^= 1;
         state.ANIM = ~state.ANIM;
         place_shot(PS_SHOTS[static_cast<std::size_t>(i)], static_cast<double>(M_X) + 15.0,
                    static_cast<double>(M_Y) + 4.0, M_SHOT_SPEED, 16 + SF - state.ANIM, 2);
@@ -239,7 +234,7 @@ void SHIPTYPE::START_SHOTS() {
         const OPTIONTYPE& option = PS_OPTIONS[static_cast<std::size_t>(o)];
         i = free_shot(PS_SHOTS, SHIP_SHOT_GROUP * (o + 1));
         if (i < 0) continue;
-        SF = (SF + 1) & 1;
+        SF ^= 1;
         place_shot(PS_SHOTS[static_cast<std::size_t>(i)], static_cast<double>(option.M_X) + 16.0,
                    static_cast<double>(option.M_Y) + 4.0, option.M_SHOT_SPEED, 16 + SF, 1);
     }
@@ -261,7 +256,7 @@ void SHIPTYPE::DO_SHOTS() {
 // just behind the ship. Its target and aim point are left for the frame loop's missile
 // step to find; what the slot's last missile left in the other fields stays.
 void SHIPTYPE::START_HOMING() {
-    const std::size_t used = std::min(PS_HOMING.size(), static_cast<std::size_t>(SHIP_HOMING_USED));
+    const std::size_t used = SHIP_MISSILES_USED(*this);
     for (std::size_t i = 0; i < used; ++i) {
         HOMINGTYPE& homing = PS_HOMING[i];
         if (homing.M_ACTIVE == -1) continue;
@@ -303,4 +298,19 @@ void SHIP_REENTER(SHIPTYPE& SHIP) {
     SHIP.M_ENERGY = FULL_ENERGY;
     SHIP.M_CONTROL_MODE = 1;
     SHIP.M_DRAW_MODE = DRAW_BLINKING;
+}
+
+void SHIP_HIT(SHIPTYPE& SHIP, std::int32_t DAMAGE) {
+    SHIP.M_DRAW_MODE = DRAW_BLINKING;
+    SHIP.M_COUNTER = INVULNERABLE_FRAMES;
+    SHIP.M_ENERGY = SHIP.M_ENERGY - DAMAGE;
+}
+
+void SHIP_DRAW_ENERGY(SHIPTYPE& SHIP) {
+    if (SCREEN_BUFFER == nullptr) return;
+    platform::fill_box(SCREEN_BUFFER, 0, 200, PAGE_W - 1, PAGE_H - 1, 2);
+    // FULL_ENERGY is a full bar 121 pixels wide. The right edge is a float corner, rounded
+    // halves away from zero; below 0 the box runs leftward and clips to column 0.
+    const float ENERGY = num::f32(static_cast<double>(SHIP.M_ENERGY) / FULL_ENERGY);
+    platform::fill_box(SCREEN_BUFFER, 0.0f, 230.0f, num::f32(120.0 * ENERGY), 239.0f, 14);
 }

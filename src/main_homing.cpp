@@ -1,6 +1,5 @@
 // main_homing -- the homing missiles' frame: letting go of targets that have left play, the
 // target search, the move with its 10-degree turn, the animation and the drawing.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -8,6 +7,7 @@
 #include "src/OBJECTS.h"
 #include "src/SCREEN.h"
 #include "src/main.h"
+#include "src/motion.h"
 #include "src/numbers.h"
 
 namespace {
@@ -25,15 +25,12 @@ constexpr float BOX_RIGHT = 370.0f;
 constexpr float BOX_TOP = -50.0f;
 constexpr float BOX_BOTTOM = 290.0f;
 
-constexpr std::int32_t TARGET_SMALL = 6;  // M_TARGET_TYPE: a small enemy
-constexpr std::int32_t TARGET_MAIN = 7;   // a main enemy
+// M_TARGET_TYPE names what a missile aims at with the object manager's tags: TAG_ENEMY a small
+// enemy, TAG_MAIN_ENEMY a main enemy, 0 nothing yet.
 
-std::size_t missiles_used(const SHIPTYPE& ship) {
-    return std::min(ship.PS_HOMING.size(), static_cast<std::size_t>(SHIP_HOMING_USED));
-}
-
-// Whether slot idx of a pool is out of play (or names no slot at all). The release tests
-// M_ACTIVE against -1, the search below against 0; the pools hold only those two values.
+// Whether slot idx of a pool holds an object out of play. An index that names no slot at all
+// is not "gone": such a target is kept. The release tests M_ACTIVE against -1, the search
+// below against 0; the pools hold only those two values.
 template <class POOL>
 bool gone(const POOL& pool, std::int32_t idx) {
     const std::size_t at = static_cast<std::size_t>(idx);
@@ -51,7 +48,7 @@ std::int32_t first_live(const POOL& pool) {
 }  // namespace
 
 void SHIP_DO_HOMING(SHIPTYPE& SHIP, OBJECTTYPE& OBJ) {
-    const std::size_t used = missiles_used(SHIP);
+    const std::size_t used = SHIP_MISSILES_USED(SHIP);
 
     // A missile whose target has left play needs a new one. Whether a missile aiming at a
     // small enemy (any type but 7) is let go depends only on that enemy's slot, and one aiming
@@ -60,12 +57,12 @@ void SHIP_DO_HOMING(SHIPTYPE& SHIP, OBJECTTYPE& OBJ) {
     // flying are let go the same way.
     for (std::size_t i = 0; i < used; ++i) {
         HOMINGTYPE& homing = SHIP.PS_HOMING[i];
-        if (homing.M_TARGET_TYPE != TARGET_MAIN && homing.M_TARGET_NEW != -1 &&
+        if (homing.M_TARGET_TYPE != TAG_MAIN_ENEMY && homing.M_TARGET_NEW != -1 &&
             gone(OBJ.PS_ENEMIES, homing.M_TARGET_IDX)) {
             homing.M_TARGET_NEW = -1;
             homing.M_TARGET_TYPE = 0;
         }
-        if (homing.M_TARGET_TYPE != TARGET_SMALL && homing.M_TARGET_NEW != -1 &&
+        if (homing.M_TARGET_TYPE != TAG_ENEMY && homing.M_TARGET_NEW != -1 &&
             gone(OBJ.PS_MAIN_ENEMIES, homing.M_TARGET_IDX)) {
             homing.M_TARGET_NEW = -1;
             homing.M_TARGET_TYPE = 0;
@@ -78,10 +75,7 @@ void SHIP_DO_HOMING(SHIPTYPE& SHIP, OBJECTTYPE& OBJ) {
         if (homing.M_TARGET_NEW != 0)
             SHIP_DO_HOMING_CHECKOBJECT2HOME(homing, OBJ, i % 2 == 0 ? HOME_ROT_EVEN : HOME_ROT_ODD);
         SHIP_MOVE_HOMING(SHIP, static_cast<std::int32_t>(i));
-        // A new image every second frame.
-        homing.M_ANIM_FLAG = (homing.M_ANIM_FLAG + 1) & 1;
-        if (homing.M_ANIM_FLAG == 0)
-            homing.M_FRAME = homing.M_MAX_FRAME > 0 ? (homing.M_FRAME + 1) % homing.M_MAX_FRAME : 0;
+        motion::animate(homing.M_ANIM_FLAG, motion::MISSILE_PACE, homing.M_FRAME, homing.M_MAX_FRAME);
         // Drawn even when the move has just ended it.
         const std::int32_t image = homing.M_START_FRAME + homing.M_FRAME;
         const std::uint8_t* sprite =
@@ -98,11 +92,11 @@ void SHIP_DO_HOMING_CHECKOBJECT2HOME(HOMINGTYPE& HOMING, OBJECTTYPE& OBJ, std::i
     // Main enemies come first. With no enemy in play the type stays what it was.
     const std::int32_t small = first_live(OBJ.PS_ENEMIES);
     const std::int32_t main = first_live(OBJ.PS_MAIN_ENEMIES);
-    if (small >= 0) HOMING.M_TARGET_TYPE = TARGET_SMALL;
-    if (main >= 0) HOMING.M_TARGET_TYPE = TARGET_MAIN;
+    if (small >= 0) HOMING.M_TARGET_TYPE = TAG_ENEMY;
+    if (main >= 0) HOMING.M_TARGET_TYPE = TAG_MAIN_ENEMY;
 
     // The aim point is where the target is now; it is not followed until the next search.
-    if (HOMING.M_TARGET_TYPE == TARGET_MAIN) {
+    if (HOMING.M_TARGET_TYPE == TAG_MAIN_ENEMY) {
         if (main < 0) return;
         const MAINENEMYTYPE& target = OBJ.PS_MAIN_ENEMIES[static_cast<std::size_t>(main)];
         HOMING.M_TX = target.M_X;
@@ -123,10 +117,10 @@ void SHIP_MOVE_HOMING(SHIPTYPE& SHIP, std::int32_t I) {
     HOMINGTYPE& homing = SHIP.PS_HOMING[static_cast<std::size_t>(I)];
     // The heading is kept in 0..359 by the turn below; a slot written otherwise is read
     // wrapped rather than outside the tables.
-    const std::int32_t a = ((homing.M_ANGLE % 360) + 360) % 360;
+    const std::int32_t a = motion::wrap_degree(homing.M_ANGLE);
     const double speed = static_cast<double>(homing.M_SPEED);
-    homing.M_XV = num::f32(speed * static_cast<double>(SHIP.PM_COS[static_cast<std::size_t>(a)]));
-    homing.M_YV = num::f32(speed * static_cast<double>(SHIP.PM_SIN[static_cast<std::size_t>(a)]));
+    homing.M_XV = num::f32(speed * static_cast<double>(motion::at_degree(SHIP.PM_COS.data(), a)));
+    homing.M_YV = num::f32(speed * static_cast<double>(motion::at_degree(SHIP.PM_SIN.data(), a)));
     homing.M_X = num::f32(static_cast<double>(homing.M_X) + static_cast<double>(homing.M_XV));
     homing.M_Y = num::f32(static_cast<double>(homing.M_Y) + static_cast<double>(homing.M_YV));
     if (homing.M_X < BOX_LEFT || homing.M_X > BOX_RIGHT || homing.M_Y < BOX_TOP || homing.M_Y > BOX_BOTTOM) {
@@ -140,10 +134,5 @@ void SHIP_MOVE_HOMING(SHIPTYPE& SHIP, std::int32_t I) {
     const double to_x = static_cast<double>(homing.M_TX) - static_cast<double>(homing.M_X);
     const double to_y = static_cast<double>(homing.M_TY) - static_cast<double>(homing.M_Y);
     const double dot = to_x * static_cast<double>(homing.M_YV) - to_y * static_cast<double>(homing.M_XV);
-    if (dot > 0.0) {
-        homing.M_ANGLE = a - TURN;
-        if (homing.M_ANGLE < 0) homing.M_ANGLE += 360;
-    } else {
-        homing.M_ANGLE = (a + TURN) % 360;
-    }
+    homing.M_ANGLE = motion::wrap_degree(dot > 0.0 ? a - TURN : a + TURN);
 }
