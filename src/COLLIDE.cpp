@@ -172,6 +172,32 @@ Party enemy_party(const OBJECTTYPE& obj, const Enemy& e) {
     return party(e.M_X, e.M_Y, OBJECT_IMAGE(obj.S_IMAGE, e.M_START_FRAME + e.M_FRAME));
 }
 
+// Every cannon bullet and then every enemy bullet in flight that `touches` (given its party)
+// ends: `hit` is told what it costs, then it bursts where it is and its slot is freed.
+template <class Touches, class Hit>
+void end_touching_bullets(SHIPTYPE& ship, OBJECTTYPE& obj, std::int32_t& first_free, Touches touches, Hit hit) {
+    OBJECT_EACH_LIVE_CANNON_BULLET(obj, [&](std::size_t i, std::size_t j, std::size_t k, NBARRAGE::BULLET_TYPE& b) {
+        if (!touches(bullet_party(obj, b))) return;
+        hit(b.ENERGY);
+        obj.START_TURRET_BEXPLOSION(slot_number(i), slot_number(j), slot_number(k), first_free);
+        b.ACTIVE = 0;
+    });
+    for (std::size_t i = 0; i < obj.PS_BULLETS.size(); ++i) {
+        BULLETTYPE& b = obj.PS_BULLETS[i];
+        if (b.M_ACTIVE == 0 || !touches(bullet_party(obj, b))) continue;
+        hit(b.M_MAX_ENERGY);
+        obj.START_EXPLOSION(ship, slot_number(i), TAG_BULLET, first_free);
+        b.M_ACTIVE = 0;
+    }
+}
+
+// Every shot or missile in flight of the first `used` slots: visit(slot, projectile).
+template <class Pool, class Visit>
+void each_flying(Pool& pool, std::size_t used, Visit visit) {
+    for (std::size_t n = 0; n < used; ++n)
+        if (pool[n].M_ACTIVE != 0) visit(slot_number(n), pool[n]);
+}
+
 // The enemy side of a call, taken once for the enemies live at its start: while contacts are
 // settled nothing on it moves or changes its image (hits lower energies and free slots, a
 // destroyed main enemy's CLEARED keeps its position, image and followers), and no slot
@@ -236,20 +262,9 @@ struct Contacts {
                 });
         }
 
-        OBJECT_EACH_LIVE_CANNON_BULLET(obj, [&](std::size_t i, std::size_t j, std::size_t k, NBARRAGE::BULLET_TYPE& b) {
-            if (!touch(s, bullet_party(obj, b))) return;
-            SHIP_HIT(ship, b.ENERGY);
-            obj.START_TURRET_BEXPLOSION(slot_number(i), slot_number(j), slot_number(k), first_free);
-            b.ACTIVE = 0;
-        });
-
-        for (std::size_t i = 0; i < obj.PS_BULLETS.size(); ++i) {
-            BULLETTYPE& b = obj.PS_BULLETS[i];
-            if (b.M_ACTIVE == 0 || !touch(s, bullet_party(obj, b))) continue;
-            SHIP_HIT(ship, b.M_MAX_ENERGY);
-            obj.START_EXPLOSION(ship, static_cast<std::int32_t>(i), TAG_BULLET, first_free);
-            b.M_ACTIVE = 0;
-        }
+        end_touching_bullets(
+            ship, obj, first_free, [&](const Party& b) { return touch(s, b); },
+            [&](std::int32_t damage) { SHIP_HIT(ship, damage); });
     }
 
     // One shot or missile N (tag TAG_SHOT or TAG_HOMING) against the enemies. Its image and
@@ -303,18 +318,12 @@ void COLLIDE_DO_COLLISION(SHIPTYPE& SHIP, OBJECTTYPE& OBJ, LEVELTYPE&) {
     Contacts contacts{SHIP, OBJ};
     if (SHIP.M_COUNTER <= 0) contacts.ship_contacts(side);
 
-    const std::size_t shots = SHIP_SHOTS_USED(SHIP);
-    for (std::size_t n = 0; n < shots; ++n) {
-        SHOTTYPE& shot = SHIP.PS_SHOTS[n];
-        if (shot.M_ACTIVE == 0) continue;
-        contacts.projectile_contacts(side, shot, static_cast<std::int32_t>(n), TAG_SHOT);
-    }
-    const std::size_t missiles = SHIP_MISSILES_USED(SHIP);
-    for (std::size_t n = 0; n < missiles; ++n) {
-        HOMINGTYPE& missile = SHIP.PS_HOMING[n];
-        if (missile.M_ACTIVE == 0) continue;
-        contacts.projectile_contacts(side, missile, static_cast<std::int32_t>(n), TAG_HOMING);
-    }
+    each_flying(SHIP.PS_SHOTS, SHIP_SHOTS_USED(SHIP), [&](std::int32_t n, SHOTTYPE& shot) {
+        contacts.projectile_contacts(side, shot, n, TAG_SHOT);
+    });
+    each_flying(SHIP.PS_HOMING, SHIP_MISSILES_USED(SHIP), [&](std::int32_t n, HOMINGTYPE& missile) {
+        contacts.projectile_contacts(side, missile, n, TAG_HOMING);
+    });
 }
 
 void COLLIDE_DO_COLLISION_LAYER(SHIPTYPE& SHIP, OBJECTTYPE& OBJ, LEVELTYPE&) {
@@ -328,26 +337,12 @@ void COLLIDE_DO_COLLISION_LAYER(SHIPTYPE& SHIP, OBJECTTYPE& OBJ, LEVELTYPE&) {
     if (SHIP.M_COUNTER <= 0 && on_scenery(party(SHIP.M_X, SHIP.M_Y, OBJECT_IMAGE(SHIP.S_IMAGE_COLLIDE, 0))))
         SHIP_HIT(SHIP, SCENERY_DAMAGE);
 
-    const std::size_t shots = SHIP_SHOTS_USED(SHIP);
-    for (std::size_t n = 0; n < shots; ++n) {
-        SHOTTYPE& shot = SHIP.PS_SHOTS[n];
-        if (shot.M_ACTIVE == 0) continue;
+    each_flying(SHIP.PS_SHOTS, SHIP_SHOTS_USED(SHIP), [&](std::int32_t n, SHOTTYPE& shot) {
         if (!on_scenery(party(shot.M_X, shot.M_Y, OBJECT_IMAGE(SHIP.S_IMAGE, shot.M_START_FRAME + shot.M_FRAME))))
-            continue;
+            return;
         shot.M_ACTIVE = 0;
-        OBJ.START_EXPLOSION(SHIP, static_cast<std::int32_t>(n), TAG_SHOT, first_free);
-    }
-
-    OBJECT_EACH_LIVE_CANNON_BULLET(OBJ, [&](std::size_t i, std::size_t j, std::size_t k, NBARRAGE::BULLET_TYPE& b) {
-        if (!on_scenery(bullet_party(OBJ, b))) return;
-        OBJ.START_TURRET_BEXPLOSION(slot_number(i), slot_number(j), slot_number(k), first_free);
-        b.ACTIVE = 0;
+        OBJ.START_EXPLOSION(SHIP, n, TAG_SHOT, first_free);
     });
-
-    for (std::size_t i = 0; i < OBJ.PS_BULLETS.size(); ++i) {
-        BULLETTYPE& b = OBJ.PS_BULLETS[i];
-        if (b.M_ACTIVE == 0 || !on_scenery(bullet_party(OBJ, b))) continue;
-        b.M_ACTIVE = 0;
-        OBJ.START_EXPLOSION(SHIP, static_cast<std::int32_t>(i), TAG_BULLET, first_free);
-    }
+    // The scenery costs the bullets nothing but their flight.
+    end_touching_bullets(SHIP, OBJ, first_free, on_scenery, [](std::int32_t) {});
 }

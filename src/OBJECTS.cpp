@@ -58,7 +58,7 @@ std::vector<platform::ImagePart> solid_parts(const IMAGETYPE& store) {
 // Image n of a store at a float position, colour 0 transparent (the platform rounds the
 // position): only its solid part when `parts` holds the store's measure, since outside it the
 // image is all colour 0.
-void put(const IMAGETYPE& store, const std::vector<platform::ImagePart>& parts, std::int32_t n, float x, float y) {
+inline void put(const IMAGETYPE& store, const std::vector<platform::ImagePart>& parts, std::int32_t n, float x, float y) {
     const std::uint8_t* image = OBJECT_IMAGE(store, n);
     if (image == nullptr) return;
     if (parts.size() == store.COUNT())

@@ -51,8 +51,7 @@ void EXPLOSIONTYPE::CLEARED() {
 void OBJECTTYPE::DO_EXPLOSIONS(SHIPTYPE&) {
     for (EXPLOSIONTYPE& ex : PS_EXPLOSIONS) {
         if (ex.M_ACTIVE == 0) continue;
-        ex.M_X = num::f32(static_cast<double>(ex.M_X) + ex.M_XV);
-        ex.M_Y = num::f32(static_cast<double>(ex.M_Y) + ex.M_YV);
+        motion::drift(ex.M_X, ex.M_Y, ex.M_XV, ex.M_YV);
         // Played once: the images run on past the last, and the explosion ends there.
         ex.M_ANIM_FLAG = motion::count_round(ex.M_ANIM_FLAG, motion::OBJECT_PACE);
         if (ex.M_ANIM_FLAG == 0) ex.M_FRAME = ex.M_FRAME + 1;
@@ -194,8 +193,7 @@ void BULLETTYPE::AI(SHIPTYPE& SHIP, const float* PM_SIN, const float* PM_COS) {
 }
 
 void BULLETTYPE::BULLET_AI_TRACE(SHIPTYPE&, const float*, const float*) {
-    M_X = num::f32(static_cast<double>(M_X) + M_XV);
-    M_Y = num::f32(static_cast<double>(M_Y) + M_YV);
+    motion::drift(M_X, M_Y, M_XV, M_YV);
     // A copied cannon bullet may bring a counter above 7; the mask brings it into step.
     motion::animate(M_ANIM_FLAG, motion::OBJECT_PACE, M_FRAME, M_MAX_FRAME);
     if (M_X <= -30.0f || M_X >= 350.0f) CLEARED();

@@ -72,8 +72,7 @@ void ENEMYTYPE::AI(SHIPTYPE& SHIP, const float* PM_SIN, const float* PM_COS) {
 }
 
 void ENEMYTYPE::ENEMY_AI_STRAIGHT(SHIPTYPE&, const float*, const float*) {
-    M_X = num::f32(static_cast<double>(M_X) + M_XV);
-    M_Y = num::f32(static_cast<double>(M_Y) + M_YV);
+    motion::drift(M_X, M_Y, M_XV, M_YV);
     motion::animate(M_ANIM_FLAG, motion::OBJECT_PACE, M_FRAME, M_MAX_FRAME);
     if (M_X <= -30.0f) CLEARED();
 }
@@ -101,8 +100,7 @@ void ENEMYTYPE::ENEMY_AI_KAMIKAZE(SHIPTYPE& SHIP, const float* PM_SIN, const flo
         M_YV = num::f32(static_cast<double>(M_SHOT_SPEED) * motion::at_degree(PM_SIN, M_ANGLE));
         M_TARGETING = -1;
     }
-    M_X = num::f32(static_cast<double>(M_X) + M_XV);
-    M_Y = num::f32(static_cast<double>(M_Y) + M_YV);
+    motion::drift(M_X, M_Y, M_XV, M_YV);
     motion::animate(M_ANIM_FLAG, motion::OBJECT_PACE, M_FRAME, M_MAX_FRAME);
     // Both axes are tested on their own: one outside on both is cleared twice, to no effect.
     if (M_X <= -30.0f) {

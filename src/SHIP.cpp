@@ -33,6 +33,15 @@ void put(const IMAGETYPE& store, std::int32_t n, double x, double y) {
 
 bool key_held(int scancode) { return platform::sys().key_down(scancode); }
 
+// A fire countdown, one frame on: true when it has run out, and then it starts again from
+// its full delay.
+bool fire_due(std::int32_t& delay, std::int32_t max_delay) {
+    delay = delay - 1;
+    if (delay >= 0) return false;
+    delay = max_delay;
+    return true;
+}
+
 // The first slot of [first, first + SHIP_SHOT_GROUP) that is not flying, or -1.
 int free_shot(const std::vector<SHOTTYPE>& shots, int first) {
     const int last = first + SHIP_SHOT_GROUP;
@@ -164,16 +173,8 @@ void SHIPTYPE::CONTROL() {
     }
 
     if (key_held(platform::KEY_SPACE)) {
-        M_SHOT_DELAY = M_SHOT_DELAY - 1;
-        if (M_SHOT_DELAY < 0) {
-            M_SHOT_DELAY = M_SHOT_MAX_DELAY;
-            START_SHOTS();
-        }
-        M_HOMING_DELAY = M_HOMING_DELAY - 1;
-        if (M_HOMING_DELAY < 0) {
-            M_HOMING_DELAY = M_HOMING_MAX_DELAY;
-            START_HOMING();
-        }
+        if (fire_due(M_SHOT_DELAY, M_SHOT_MAX_DELAY)) START_SHOTS();
+        if (fire_due(M_HOMING_DELAY, M_HOMING_MAX_DELAY)) START_HOMING();
     }
 
     // Each key held applies its own move, so opposite keys cancel; the vertical keys come
@@ -181,8 +182,7 @@ void SHIPTYPE::CONTROL() {
     auto move = [this](float xv, float yv) {
         M_XV = xv;
         M_YV = yv;
-        M_X = num::f32(static_cast<double>(M_X) + M_XV);
-        M_Y = num::f32(static_cast<double>(M_Y) + M_YV);
+        motion::drift(M_X, M_Y, M_XV, M_YV);
     };
     if (key_held(platform::KEY_RIGHT)) move(M_SPEEDX, 0.0f);
     if (key_held(platform::KEY_LEFT)) move(-M_SPEEDX, 0.0f);
@@ -244,8 +244,7 @@ void SHIPTYPE::DO_SHOTS() {
     // All moves first, then all draws: a new shot is moved once before it is first drawn.
     for (SHOTTYPE& shot : PS_SHOTS) {
         if (shot.M_ACTIVE == 0) continue;
-        shot.M_X = num::f32(static_cast<double>(shot.M_X) + shot.M_XV);
-        shot.M_Y = num::f32(static_cast<double>(shot.M_Y) + shot.M_YV);
+        motion::drift(shot.M_X, shot.M_Y, shot.M_XV, shot.M_YV);
         if (shot.M_X >= SHOT_END) shot.M_ACTIVE = 0;
     }
     for (const SHOTTYPE& shot : PS_SHOTS)

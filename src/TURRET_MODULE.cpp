@@ -197,16 +197,14 @@ void TURRET_TYPE::ROTATE() {
 }
 
 void TURRET_TYPE::MOVE() {
-    X = num::f32(static_cast<double>(X) + static_cast<double>(XV));
-    Y = num::f32(static_cast<double>(Y) + static_cast<double>(YV));
+    motion::drift(X, Y, XV, YV);
 }
 
 void TURRET_TYPE::MOVE_BULLETS() {
     const std::size_t used = USED_SLOTS(*this);
     for (std::size_t I = 0; I < used; ++I) {
         BULLET_TYPE& B = P_BULLETS[I];
-        B.X = num::f32(static_cast<double>(B.X) + static_cast<double>(B.XV));
-        B.Y = num::f32(static_cast<double>(B.Y) + static_cast<double>(B.YV));
+        motion::drift(B.X, B.Y, B.XV, B.YV);
         // The counter runs as long as the cannon lives; let it wrap instead of overflowing.
         B.ANIM = static_cast<std::int32_t>(static_cast<std::uint32_t>(B.ANIM) + 1u);
         if (motion::round_begins(B.ANIM, motion::OBJECT_PACE)) B.FRAME = motion::next_frame(B.FRAME, B.MAXFRAME);

@@ -45,6 +45,18 @@ std::int32_t first_live(const POOL& pool) {
     return -1;
 }
 
+// Aims a missile at slot idx of a pool, where that object is now; false (and nothing changed)
+// when idx is -1, no live slot.
+template <class POOL>
+bool aim_at(HOMINGTYPE& homing, const POOL& pool, std::int32_t idx) {
+    if (idx < 0) return false;
+    const auto& target = pool[static_cast<std::size_t>(idx)];
+    homing.M_TX = target.M_X;
+    homing.M_TY = target.M_Y;
+    homing.M_TARGET_IDX = idx;
+    return true;
+}
+
 }  // namespace
 
 void SHIP_DO_HOMING(SHIPTYPE& SHIP, OBJECTTYPE& OBJ) {
@@ -96,20 +108,9 @@ void SHIP_DO_HOMING_CHECKOBJECT2HOME(HOMINGTYPE& HOMING, OBJECTTYPE& OBJ, std::i
     if (main >= 0) HOMING.M_TARGET_TYPE = TAG_MAIN_ENEMY;
 
     // The aim point is where the target is now; it is not followed until the next search.
-    if (HOMING.M_TARGET_TYPE == TAG_MAIN_ENEMY) {
-        if (main < 0) return;
-        const MAINENEMYTYPE& target = OBJ.PS_MAIN_ENEMIES[static_cast<std::size_t>(main)];
-        HOMING.M_TX = target.M_X;
-        HOMING.M_TY = target.M_Y;
-        HOMING.M_TARGET_IDX = main;
-    } else {
-        if (small < 0) return;
-        const ENEMYTYPE& target = OBJ.PS_ENEMIES[static_cast<std::size_t>(small)];
-        HOMING.M_TX = target.M_X;
-        HOMING.M_TY = target.M_Y;
-        HOMING.M_TARGET_IDX = small;
-    }
-    HOMING.M_TARGET_NEW = 0;
+    const bool aimed = HOMING.M_TARGET_TYPE == TAG_MAIN_ENEMY ? aim_at(HOMING, OBJ.PS_MAIN_ENEMIES, main)
+                                                               : aim_at(HOMING, OBJ.PS_ENEMIES, small);
+    if (aimed) HOMING.M_TARGET_NEW = 0;
 }
 
 void SHIP_MOVE_HOMING(SHIPTYPE& SHIP, std::int32_t I) {
@@ -121,8 +122,7 @@ void SHIP_MOVE_HOMING(SHIPTYPE& SHIP, std::int32_t I) {
     const double speed = static_cast<double>(homing.M_SPEED);
     homing.M_XV = num::f32(speed * static_cast<double>(motion::at_degree(SHIP.PM_COS.data(), a)));
     homing.M_YV = num::f32(speed * static_cast<double>(motion::at_degree(SHIP.PM_SIN.data(), a)));
-    homing.M_X = num::f32(static_cast<double>(homing.M_X) + static_cast<double>(homing.M_XV));
-    homing.M_Y = num::f32(static_cast<double>(homing.M_Y) + static_cast<double>(homing.M_YV));
+    motion::drift(homing.M_X, homing.M_Y, homing.M_XV, homing.M_YV);
     if (homing.M_X < BOX_LEFT || homing.M_X > BOX_RIGHT || homing.M_Y < BOX_TOP || homing.M_Y > BOX_BOTTOM) {
         homing.M_TARGET_NEW = -1;
         homing.M_ACTIVE = 0;

@@ -12,8 +12,13 @@ namespace motion {
 // The degree tables hold this many entries, one per whole degree.
 constexpr std::int32_t DEGREES = static_cast<std::int32_t>(num::TABLE_DEGREES);
 
-// Any whole-degree angle brought into 0..359 (-10 is 350, 370 is 10).
+// Any whole-degree angle brought into 0..359 (-10 is 350, 370 is 10). Nearly every angle the
+// game makes is in range or one turn out (a phase step, a turn, a ring's spacing), and those
+// take no division.
 constexpr std::int32_t wrap_degree(std::int32_t angle) {
+    if (angle >= DEGREES) angle -= DEGREES;
+    else if (angle < 0) angle += DEGREES;
+    if (angle >= 0 && angle < DEGREES) return angle;
     const std::int32_t a = angle % DEGREES;
     return a < 0 ? a + DEGREES : a;
 }
@@ -46,6 +51,13 @@ inline void animate(std::int32_t& counter, std::int32_t pace, std::int32_t& fram
 // image every eighth frame; a missile every second.
 constexpr std::int32_t OBJECT_PACE = 8;
 constexpr std::int32_t MISSILE_PACE = 2;
+
+// A straight move of one frame: the position goes on by the velocity, worked in double and
+// stored as float32.
+inline void drift(float& x, float& y, float xv, float yv) {
+    x = num::f32(static_cast<double>(x) + static_cast<double>(xv));
+    y = num::f32(static_cast<double>(y) + static_cast<double>(yv));
+}
 
 // ---- the swinging flights ------------------------------------------------------------------
 // For any body with M_X, M_Y, M_XV (float32), M_ANGLE and M_ROTATION (whole degrees).
