@@ -7,6 +7,7 @@
 #include <array>
 #include <bitset>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -135,14 +136,36 @@ TEST_F(ShipTest, InitSetsTheDefaultsPoolsAndOptions) {
 TEST_F(ShipTest, DegreeTablesUseTheGamesPi) {
     ASSERT_EQ(ship_.PM_SIN.size(), 360u);
     ASSERT_EQ(ship_.PM_COS.size(), 360u);
-    for (int i = 0; i < 360; ++i) {
-        const double a = i * 3.141593 / 180.0;
-        ASSERT_EQ(ship_.PM_SIN[i], static_cast<float>(std::sin(a))) << i;
-        ASSERT_EQ(ship_.PM_COS[i], static_cast<float>(std::cos(a))) << i;
+    // The float32 bit patterns of a few entries, as the game's pi (3.141593) gives them: a
+    // table worked with another pi, in float, or with a contracted multiply differs here.
+    const struct { int degree; std::uint32_t sin_bits, cos_bits; } cases[] = {
+        {0, 0x00000000u, 0x3f800000u},    // 0, 1
+        {1, 0x3c8ef85au, 0x3f7ff605u},    // 0.0174524076, 0.99984771
+        {30, 0x3f000001u, 0x3f5db3d7u},   // 0.50000006, 0.866025388
+        {45, 0x3f3504f4u, 0x3f3504f2u},   // 0.707106829, 0.707106709
+        {90, 0x3f800000u, 0xb439fa42u},   // 1, -1.73205109e-07
+        {135, 0x3f3504f0u, 0xbf3504f6u},  // 0.70710659, -0.707106948
+        {180, 0xb4b9fa42u, 0xbf800000u},  // -3.46410218e-07, -1
+        {270, 0xbf800000u, 0x350b7bb1u},  // -1, 5.19615298e-07
+        {359, 0xbc8ef6e6u, 0x3f7ff605u},  // -0.0174517147, 0.99984771
+    };
+    auto bits = [](float v) {
+        std::uint32_t b = 0;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(bits(ship_.PM_SIN[static_cast<std::size_t>(c.degree)]), c.sin_bits) << "sin " << c.degree;
+        EXPECT_EQ(bits(ship_.PM_COS[static_cast<std::size_t>(c.degree)]), c.cos_bits) << "cos " << c.degree;
     }
-    // 3.141593 is a little above pi: sin 180 comes out just below zero, not at it.
-    EXPECT_LT(ship_.PM_SIN[180], -3e-7f);
-    EXPECT_LT(ship_.PM_COS[90], -1e-7f);
+    // Every entry between lies on the circle, one degree on from the last: sin(a - b) of
+    // neighbours is sin 1.
+    for (std::size_t i = 1; i < 360; ++i) {
+        const double s = ship_.PM_SIN[i], c = ship_.PM_COS[i];
+        const double s0 = ship_.PM_SIN[i - 1], c0 = ship_.PM_COS[i - 1];
+        ASSERT_NEAR(s * s + c * c, 1.0, 1e-6) << i;
+        ASSERT_NEAR(s * c0 - c * s0, 0.0174524, 1e-6) << i;
+    }
 }
 
 TEST_F(ShipTest, LoadImageReadsBothStoresAndDestroyEmptiesEverything) {
