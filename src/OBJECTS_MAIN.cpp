@@ -176,19 +176,14 @@ void run_cannons_on_body(MAINENEMYTYPE& m) {
 
 // ---- the four flights ------------------------------------------------------------------------
 
-void MAINENEMYTYPE::MAIN_ENEMY_AI_WAVE(SHIPTYPE& SHIP, const float* PM_SIN, const float* PM_COS) {
-    (void)SHIP;
-    (void)PM_COS;
+void MAINENEMYTYPE::MAIN_ENEMY_AI_WAVE(SHIPTYPE&, const float* PM_SIN, const float*) {
     motion::wave(*this, PM_SIN);
     animate_body(*this);
     run_cannons_on_body(*this);
     if (M_X <= WAVE_LEFT_BOUND) CLEARED();
 }
 
-void MAINENEMYTYPE::MAIN_ENEMY_AI_STRAIGHT(SHIPTYPE& SHIP, const float* PM_SIN, const float* PM_COS) {
-    (void)SHIP;
-    (void)PM_SIN;
-    (void)PM_COS;
+void MAINENEMYTYPE::MAIN_ENEMY_AI_STRAIGHT(SHIPTYPE&, const float*, const float*) {
     M_COUNTER += 1;
     if (M_COUNTER > STRAIGHT_STOP && M_COUNTER < STRAIGHT_GO) {
         // Standing: a jitter of up to a pixel each way, which adds up into a wander.
@@ -216,16 +211,14 @@ void MAINENEMYTYPE::MAIN_ENEMY_AI_STRAIGHT(SHIPTYPE& SHIP, const float* PM_SIN, 
     if (M_X <= STRAIGHT_LEFT_BOUND) CLEARED();
 }
 
-void MAINENEMYTYPE::MAIN_ENEMY_AI_ROLL(SHIPTYPE& SHIP, const float* PM_SIN, const float* PM_COS) {
-    (void)SHIP;
+void MAINENEMYTYPE::MAIN_ENEMY_AI_ROLL(SHIPTYPE&, const float* PM_SIN, const float* PM_COS) {
     motion::roll(*this, PM_SIN, PM_COS);
     animate_body(*this);
     run_cannons_on_body(*this);
     if (M_X <= ROLL_LEFT_BOUND) CLEARED();
 }
 
-void MAINENEMYTYPE::MAIN_ENEMY_AI_STAY_RIGHT(SHIPTYPE& SHIP, const float* PM_SIN, const float* PM_COS) {
-    (void)SHIP;
+void MAINENEMYTYPE::MAIN_ENEMY_AI_STAY_RIGHT(SHIPTYPE&, const float* PM_SIN, const float* PM_COS) {
     motion::turn_phase(*this);
     const double dx = motion::SWING * static_cast<double>(motion::at_degree(PM_COS, M_ANGLE));
     const double dy = motion::SWING * static_cast<double>(motion::at_degree(PM_SIN, M_ANGLE));
@@ -250,8 +243,7 @@ void MAINENEMYTYPE::INIT_FOLLOWERS() {
     }
 }
 
-void MAINENEMYTYPE::DO_FOLLOWERS(SHIPTYPE& SHIP, const float* PM_SIN, const float* PM_COS) {
-    (void)SHIP;
+void MAINENEMYTYPE::DO_FOLLOWERS(SHIPTYPE&, const float* PM_SIN, const float* PM_COS) {
     if (PS_FOLLOWERS.empty()) return;
     FOLLOWERTYPE& head = PS_FOLLOWERS[0];
     motion::animate(head.M_ANIM_FLAG, motion::OBJECT_PACE, head.M_FRAME, head.M_MAX_FRAME);
