@@ -267,6 +267,23 @@ struct Contacts {
             [&](std::int32_t damage) { SHIP_HIT(ship, damage); });
     }
 
+    // A shot or missile N (tag TAG_SHOT or TAG_HOMING) that touched something: it ends in its
+    // explosion (and goes on being tested: its image and position were taken already).
+    template <class Projectile>
+    void stop(Projectile& p, std::int32_t n, std::int32_t tag) {
+        p.M_ACTIVE = 0;
+        obj.START_EXPLOSION(ship, n, tag, first_free);
+    }
+    // ... and when it touched an enemy or a main enemy's body: the enemy loses the projectile's
+    // energy and is shown hit. Whether that destroyed it.
+    template <class Projectile, class Enemy>
+    bool hit(Projectile& p, std::int32_t n, std::int32_t tag, Enemy& e) {
+        stop(p, n, tag);
+        e.M_ENERGY = e.M_ENERGY - p.M_ENERGY;
+        e.M_DRAW_MODE = 1;
+        return e.M_ENERGY <= 0;
+    }
+
     // One shot or missile N (tag TAG_SHOT or TAG_HOMING) against the enemies. Its image and
     // position are taken once; freed by a hit, it goes on being tested against the rest.
     template <class Projectile>
@@ -276,36 +293,24 @@ struct Contacts {
         each_bit(side.enemy_boxes.near(near), [&](std::size_t k) {
             ENEMYTYPE& e = obj.PS_ENEMIES[k];
             if (e.M_ACTIVE == 0 || !touch(s, side.enemies[k])) return;
-            p.M_ACTIVE = 0;
-            obj.START_EXPLOSION(ship, n, tag, first_free);
-            e.M_ENERGY = e.M_ENERGY - p.M_ENERGY;
-            e.M_DRAW_MODE = 1;
-            if (e.M_ENERGY <= 0) {
+            if (hit(p, n, tag, e)) {
                 e.M_ACTIVE = 0;
-                obj.START_EXPLOSION(ship, static_cast<std::int32_t>(k), TAG_ENEMY, first_free);
+                obj.START_EXPLOSION(ship, slot_number(k), TAG_ENEMY, first_free);
             }
         });
         for (std::size_t k = 0; k < side.main_count; ++k) {
             MAINENEMYTYPE& m = obj.PS_MAIN_ENEMIES[k];
             if (m.M_ACTIVE == 0) continue;
-            if (touch(s, side.bodies[k])) {
-                p.M_ACTIVE = 0;
-                obj.START_EXPLOSION(ship, n, tag, first_free);
-                m.M_ENERGY = m.M_ENERGY - p.M_ENERGY;
-                m.M_DRAW_MODE = 1;
-                if (m.M_ENERGY <= 0) {
-                    // Its bullets fly on as enemy bullets; the explosion reads what CLEARED leaves.
-                    obj.COPY_BULLETS(m);
-                    m.CLEARED();
-                    obj.START_EXPLOSION(ship, static_cast<std::int32_t>(k), TAG_MAIN_ENEMY, first_free);
-                }
+            if (touch(s, side.bodies[k]) && hit(p, n, tag, m)) {
+                // Its bullets fly on as enemy bullets; the explosion reads what CLEARED leaves.
+                obj.COPY_BULLETS(m);
+                m.CLEARED();
+                obj.START_EXPLOSION(ship, slot_number(k), TAG_MAIN_ENEMY, first_free);
             }
             // Followers shield the body: they stop projectiles and take no damage.
             if (m.M_HAS_FOLLOWERS == -1)
                 each_bit(side.follower_boxes[k].near(near), [&](std::size_t j) {
-                    if (!touch(s, side.followers[k][j])) return;
-                    p.M_ACTIVE = 0;
-                    obj.START_EXPLOSION(ship, n, tag, first_free);
+                    if (touch(s, side.followers[k][j])) stop(p, n, tag);
                 });
         }
     }

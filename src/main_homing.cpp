@@ -37,6 +37,15 @@ bool gone(const POOL& pool, std::int32_t idx) {
     return idx >= 0 && at < pool.size() && pool[at].M_ACTIVE != -1;
 }
 
+// A missile aiming into `pool` (any target type but `other`, the other pool's tag) lets go of
+// its target once the target's slot is out of play, and needs a new one.
+template <class POOL>
+void let_go_if_gone(HOMINGTYPE& homing, const POOL& pool, std::int32_t other) {
+    if (homing.M_TARGET_TYPE == other || homing.M_TARGET_NEW == -1 || !gone(pool, homing.M_TARGET_IDX)) return;
+    homing.M_TARGET_NEW = -1;
+    homing.M_TARGET_TYPE = 0;
+}
+
 // The lowest live slot of a pool, or -1.
 template <class POOL>
 std::int32_t first_live(const POOL& pool) {
@@ -69,16 +78,8 @@ void SHIP_DO_HOMING(SHIPTYPE& SHIP, OBJECTTYPE& OBJ) {
     // flying are let go the same way.
     for (std::size_t i = 0; i < used; ++i) {
         HOMINGTYPE& homing = SHIP.PS_HOMING[i];
-        if (homing.M_TARGET_TYPE != TAG_MAIN_ENEMY && homing.M_TARGET_NEW != -1 &&
-            gone(OBJ.PS_ENEMIES, homing.M_TARGET_IDX)) {
-            homing.M_TARGET_NEW = -1;
-            homing.M_TARGET_TYPE = 0;
-        }
-        if (homing.M_TARGET_TYPE != TAG_ENEMY && homing.M_TARGET_NEW != -1 &&
-            gone(OBJ.PS_MAIN_ENEMIES, homing.M_TARGET_IDX)) {
-            homing.M_TARGET_NEW = -1;
-            homing.M_TARGET_TYPE = 0;
-        }
+        let_go_if_gone(homing, OBJ.PS_ENEMIES, TAG_MAIN_ENEMY);
+        let_go_if_gone(homing, OBJ.PS_MAIN_ENEMIES, TAG_ENEMY);
     }
 
     for (std::size_t i = 0; i < used; ++i) {
