@@ -48,35 +48,22 @@ struct Tables {
     Tables() { num::fill_degree_tables(sin_table, cos_table); }
 };
 
-struct SmallEnemy : Animated, Tables {
+// A small enemy, a main enemy's body or an enemy bullet, moved a frame by one of its own
+// flight routines.
+template <class OBJECT, void (OBJECT::*FLIGHT)(SHIPTYPE&, const float*, const float*)>
+struct Flying : Animated, Tables {
     SHIPTYPE ship;
-    ENEMYTYPE e;
+    OBJECT object;
     void start(std::int32_t frames, std::int32_t first) override {
-        e = ENEMYTYPE{};
-        e.M_ACTIVE = -1;
-        e.M_X = 100.0f;
-        e.M_MAX_FRAME = frames;
-        e.M_FRAME = first;
+        object = OBJECT{};
+        object.M_ACTIVE = -1;
+        object.M_X = object.M_Y = 100.0f;
+        object.M_MAX_FRAME = frames;
+        object.M_FRAME = first;
     }
     std::int32_t step() override {
-        e.ENEMY_AI_STRAIGHT(ship, sin_table.data(), cos_table.data());
-        return e.M_FRAME;
-    }
-};
-
-struct MainBody : Animated, Tables {
-    SHIPTYPE ship;
-    MAINENEMYTYPE m;
-    void start(std::int32_t frames, std::int32_t first) override {
-        m = MAINENEMYTYPE{};
-        m.M_ACTIVE = -1;
-        m.M_X = 100.0f;
-        m.M_MAX_FRAME = frames;
-        m.M_FRAME = first;
-    }
-    std::int32_t step() override {
-        m.MAIN_ENEMY_AI_WAVE(ship, sin_table.data(), cos_table.data());
-        return m.M_FRAME;
+        (object.*FLIGHT)(ship, sin_table.data(), cos_table.data());
+        return object.M_FRAME;
     }
 };
 
@@ -96,22 +83,6 @@ struct Follower : Animated, Tables {
     std::int32_t step() override {
         m.DO_FOLLOWERS(ship, sin_table.data(), cos_table.data());
         return m.PS_FOLLOWERS[0].M_FRAME;
-    }
-};
-
-struct EnemyBullet : Animated {
-    SHIPTYPE ship;
-    BULLETTYPE b;
-    void start(std::int32_t frames, std::int32_t first) override {
-        b = BULLETTYPE{};
-        b.M_ACTIVE = -1;
-        b.M_X = b.M_Y = 100.0f;
-        b.M_MAX_FRAME = frames;
-        b.M_FRAME = first;
-    }
-    std::int32_t step() override {
-        b.BULLET_AI_TRACE(ship, nullptr, nullptr);
-        return b.M_FRAME;
     }
 };
 
@@ -176,10 +147,10 @@ struct Option : Animated {
 
 TEST(Motion, EveryAnimatedObjectStepsOnItsPaceAndLoops) {
     ASSERT_EQ(SCREEN_BUFFER, nullptr);  // nothing is drawn here
-    SmallEnemy small_enemy;
-    MainBody main_body;
+    Flying<ENEMYTYPE, &ENEMYTYPE::ENEMY_AI_STRAIGHT> small_enemy;
+    Flying<MAINENEMYTYPE, &MAINENEMYTYPE::MAIN_ENEMY_AI_WAVE> main_body;
     Follower trail(1024), ring(1026);
-    EnemyBullet enemy_bullet;
+    Flying<BULLETTYPE, &BULLETTYPE::BULLET_AI_TRACE> enemy_bullet;
     CannonBullet cannon_bullet;
     Missile missile;
     Option option;
