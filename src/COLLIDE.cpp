@@ -175,8 +175,10 @@ Party enemy_party(const OBJECTTYPE& obj, const Enemy& e) {
 // Every cannon bullet and then every enemy bullet in flight that `touches` (given its party)
 // ends: `hit` is told what it costs, then it bursts where it is and its slot is freed.
 template <class Touches, class Hit>
-void end_touching_bullets(SHIPTYPE& ship, OBJECTTYPE& obj, std::int32_t& first_free, Touches touches, Hit hit) {
-    OBJECT_EACH_LIVE_CANNON_BULLET(obj, [&](std::size_t i, std::size_t j, std::size_t k, NBARRAGE::BULLET_TYPE& b) {
+void end_touching_bullets(SHIPTYPE& ship, OBJECTTYPE& obj, std::int32_t& first_free, Touches touches,
+                          Hit hit) {
+    using Bullet = NBARRAGE::BULLET_TYPE;
+    OBJECT_EACH_LIVE_CANNON_BULLET(obj, [&](std::size_t i, std::size_t j, std::size_t k, Bullet& b) {
         if (!touches(bullet_party(obj, b))) return;
         hit(b.ENERGY);
         obj.START_TURRET_BEXPLOSION(slot_number(i), slot_number(j), slot_number(k), first_free);

@@ -30,7 +30,8 @@ std::int32_t spawn_column(const LEVELTYPE& lvl) {
 // is the code, its INIT given the screen column and row. A placed cell becomes 0; a cell that
 // finds the pool full stays, and is tried again next frame while the column is in view.
 template <class POOL>
-void place_from_spawn_column(LEVELTYPE& lvl, POOL& pool, std::int32_t lo, std::int32_t hi, std::int32_t ahead) {
+void place_from_spawn_column(LEVELTYPE& lvl, POOL& pool, std::int32_t lo, std::int32_t hi,
+                             std::int32_t ahead) {
     const std::int32_t tx = spawn_column(lvl);
     if (tx < 0) return;
     const std::size_t width = static_cast<std::size_t>(lvl.M_BAS_MAX_X);
@@ -57,8 +58,10 @@ std::vector<platform::ImagePart> solid_parts(const IMAGETYPE& store) {
 
 // Image n of a store at a float position, colour 0 transparent (the platform rounds the
 // position): only its solid part when `parts` holds the store's measure, since outside it the
-// image is all colour 0.
-inline void put(const IMAGETYPE& store, const std::vector<platform::ImagePart>& parts, std::int32_t n, float x, float y) {
+// image is all colour 0. Inline: every object drawn goes through it, and the compiler leaves it
+// out of line otherwise.
+inline void put(const IMAGETYPE& store, const std::vector<platform::ImagePart>& parts, std::int32_t n, float x,
+                float y) {
     const std::uint8_t* image = OBJECT_IMAGE(store, n);
     if (image == nullptr) return;
     if (parts.size() == store.COUNT())
@@ -180,7 +183,8 @@ void OBJECTTYPE::DRAW_ALL() {
     for (MAINENEMYTYPE& main_enemy : PS_MAIN_ENEMIES)
         if (main_enemy.M_ACTIVE != 0) draw_flashing(main_enemy);
 
-    OBJECT_EACH_LIVE_CANNON_BULLET(*this, [&](std::size_t, std::size_t, std::size_t, const NBARRAGE::BULLET_TYPE& b) {
+    using Bullet = NBARRAGE::BULLET_TYPE;
+    OBJECT_EACH_LIVE_CANNON_BULLET(*this, [&](std::size_t, std::size_t, std::size_t, const Bullet& b) {
         put(S_IMAGE_BULLET, bullet_parts_, b.MINFRAME + b.FRAME, b.X, b.Y);
     });
 

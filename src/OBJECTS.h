@@ -376,9 +376,10 @@ bool OBJECT_EACH_LIVE_CANNON_BULLET(OBJECTS& objects, VISIT visit) {
     for (std::size_t i = 0; i < objects.PS_MAIN_ENEMIES.size(); ++i) {
         auto& main_enemy = objects.PS_MAIN_ENEMIES[i];
         if (main_enemy.M_ACTIVE == 0) continue;
-        const bool more = OBJECT_EACH_CANNON_BULLET(main_enemy, [&](std::size_t j, std::size_t k, auto& bullet) {
+        const auto on = [&](std::size_t j, std::size_t k, auto& bullet) {
             return object_walk::go_on(visit, i, j, k, bullet);
-        });
+        };
+        const bool more = OBJECT_EACH_CANNON_BULLET(main_enemy, on);
         if (!more) return false;
     }
     return true;
