@@ -102,15 +102,6 @@ void ENEMYTYPE::ENEMY_AI_KAMIKAZE(SHIPTYPE& SHIP, const float* PM_SIN, const flo
     }
     motion::drift(M_X, M_Y, M_XV, M_YV);
     motion::animate(M_ANIM_FLAG, motion::OBJECT_PACE, M_FRAME, M_MAX_FRAME);
-    // Both axes are tested on their own: one outside on both is cleared twice, to no effect.
-    if (M_X <= -30.0f) {
-        CLEARED();
-    } else if (M_X >= 350.0f) {
-        CLEARED();
-    }
-    if (M_Y <= -30.0f) {
-        CLEARED();
-    } else if (M_Y >= 270.0f) {
-        CLEARED();
-    }
+    // It dives anywhere, so it may leave by any edge.
+    if (M_X <= -30.0f || M_X >= 350.0f || M_Y <= -30.0f || M_Y >= 270.0f) CLEARED();
 }
