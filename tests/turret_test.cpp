@@ -130,34 +130,56 @@ TEST_F(Cannon, ListAddStoresACopyOfAllFields) {
 
 // ---- INIT and the defaults ----------------------------------------------------------------------
 
-TEST_F(Cannon, InitGivesSixtyFourFreeSlotsAndTheDefaults) {
+TEST_F(Cannon, InitGivesTheSameCannonWhateverTheRecordHeld) {
+    // Every field of a record a bit pattern, then INIT: the same cannon as a fresh record's,
+    // but for BULLETWAVEMAX and BULLETSHOOT, which INIT leaves as they were (every cannon is
+    // a fresh record, where they are 0). What the defaults do is shown by the firing, rotation
+    // and animation tests below.
+    TURRET_TYPE patterned;
+    auto* first = reinterpret_cast<unsigned char*>(&patterned.INDEX);
+    const auto* end = reinterpret_cast<unsigned char*>(&patterned.CURRENT_NUM_FRAME + 1);
+    const auto bytes = static_cast<std::size_t>(end - first);
+    ASSERT_EQ(bytes, scalars(patterned).size() * sizeof(std::uint32_t));
+    std::memset(first, 0x5A, bytes);
+    patterned.INIT();
+    std::vector<std::uint32_t> expected = scalars(T);
+    expected[27] = expected[29] = 0x5A5A5A5Au;  // BULLETWAVEMAX, BULLETSHOOT
+    EXPECT_EQ(scalars(patterned), expected);
+    EXPECT_TRUE(same_slots(patterned.P_BULLETS, T.P_BULLETS));
+    EXPECT_EQ(patterned.ROTATION_AI, &TURRET_TYPE::ROTATE1);
+    patterned.DESTROY();
+
+    // Sixty-four free slots, all alike; an empty list, its cursor on the head.
     ASSERT_EQ(T.P_BULLETS.size(), 64u);
     for (const BULLET_TYPE& B : T.P_BULLETS) {
         EXPECT_EQ(B.ACTIVE, 0);
-        EXPECT_EQ(B.FRAME, 0);
-        EXPECT_EQ(B.MINFRAME, 0);
-        EXPECT_EQ(B.MAXFRAME, 4);
-        EXPECT_EQ(B.ENERGY, 10);
-        EXPECT_EQ(B.DEATH_ID, 1);
+        EXPECT_EQ(std::memcmp(&B, &T.P_BULLETS[0], sizeof B), 0);
     }
-    EXPECT_EQ(T.ACTIVE, -1);
-    EXPECT_EQ(T.MAXROTATION, 360);
-    EXPECT_EQ(T.ROTSPEED, 3);
+    // A slot's look before anything fired from it (a volley gives the set's look instead).
+    EXPECT_EQ(T.P_BULLETS[0].MINFRAME, 0);
+    EXPECT_EQ(T.P_BULLETS[0].ENERGY, 10);
+    EXPECT_EQ(T.P_BULLETS[0].DEATH_ID, 1);
+    ASSERT_NE(T.P_PARAMETERS, nullptr);
+    EXPECT_EQ(T.P_NODE, T.P_PARAMETERS.get());
+    // The defaults that firing without a set never reads (single bullets, no waves, one look),
+    // as values: every set replaces them.
     EXPECT_EQ(T.SPREAD_ROTATION, 3);
-    EXPECT_EQ(T.BULLETSPEED, 2);
-    EXPECT_EQ(T.MAXSPAWNDELAY, 3);
     EXPECT_EQ(T.BULLETWAVEMAXDELAY, 2);
     EXPECT_EQ(T.CURRENT_NUM_FRAME, 1);
     EXPECT_FLOAT_EQ(T.BULLETOFFSET, 1.0f);
-    EXPECT_EQ(T.ROTATION_AI, &TURRET_TYPE::ROTATE1);
-    ASSERT_NE(T.P_PARAMETERS, nullptr);
-    EXPECT_EQ(T.P_NODE, T.P_PARAMETERS.get());
 }
 
 TEST_F(Cannon, DefaultsFireOneBulletEveryFourFramesAtTheTurningRotation) {
     std::vector<int> fired_on, angles;
     for (int frame = 1; frame <= 12; ++frame) {
         T.SHOOT(T.LIST_MANAGE(0, 0));
+        // Each bullet flies at 2 pixels a frame and costs what it hits 10, bursting as kind 1.
+        for (const BULLET_TYPE& B : T.P_BULLETS) {
+            if (B.ACTIVE == 0) continue;
+            EXPECT_FLOAT_EQ(speed(B), 2.0f) << frame;
+            EXPECT_EQ(B.ENERGY, 10) << frame;
+            EXPECT_EQ(B.DEATH_ID, 1) << frame;
+        }
         for (int h : take_volley()) {
             fired_on.push_back(frame);
             angles.push_back(h);
