@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <vector>
 
 #include "platform/message_font.h"
@@ -95,6 +96,25 @@ std::string gl_renderer() {
     }
     SDL_DestroyWindow(probe);
     return name;
+}
+
+// Whether the machine has a graphics device a hardware OpenGL driver could use. Without one,
+// OpenGL can only be a software rasteriser, and asking it costs start-up time (Mesa's takes
+// tens of milliseconds to load) for an answer known already. Elsewhere than Linux: ask.
+bool gpu_device_present() {
+#if defined(__linux__)
+    std::error_code ec;
+    for (const char* dir : {"/dev/dri", "/dev"})
+        for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+            const std::string name = entry.path().filename().string();
+            if ((dir[4] == '/' && (name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0)) ||
+                name.rfind("nvidia", 0) == 0)
+                return true;
+        }
+    return false;
+#else
+    return true;
+#endif
 }
 
 bool software_rasteriser(const std::string& gl) {
@@ -192,9 +212,10 @@ bool SdlBackend::open(std::string& error, bool allow_dummy, Renderer renderer) {
     }
     std::string why = renderer == Renderer::Fit ? "" : "KESTREL_RENDERER";
     if (renderer == Renderer::Fit) {
-        const std::string gl = invisible ? std::string() : gl_renderer();
+        const bool gpu = !invisible && gpu_device_present();
+        const std::string gl = gpu ? gl_renderer() : std::string();
         renderer = gl.empty() || software_rasteriser(gl) ? Renderer::Software : Renderer::Accelerated;
-        why = gl.empty() ? "no OpenGL" : "OpenGL: " + printable(gl, 60);
+        why = !gpu ? "no graphics device" : gl.empty() ? "no OpenGL" : "OpenGL: " + printable(gl, 60);
     }
     // Hidden until the first picture is shown: a start-up that fails on its data files ends
     // with its one line and no window flashing up and away.
