@@ -210,7 +210,7 @@ bool SdlBackend::open(std::string& error, bool allow_dummy, Renderer renderer) {
         error = "cannot open a window: no display (SDL video driver \"" + name + "\" shows nothing)";
         return false;
     }
-    std::string why = renderer == Renderer::Fit ? "" : "KESTREL_RENDERER";
+    std::string why = "forced";
     if (renderer == Renderer::Fit) {
         const bool gpu = !invisible && gpu_device_present();
         const std::string gl = gpu ? gl_renderer() : std::string();

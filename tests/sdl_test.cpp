@@ -47,12 +47,12 @@ std::string names(const Keys& k) {
     return s.empty() ? " none" : s;
 }
 
-std::unique_ptr<platform::SdlSystem> dummy_backend() {
+std::unique_ptr<platform::SdlSystem> dummy_backend(platform::Renderer renderer = platform::Renderer::Fit) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     // The dummy window never has the keyboard focus, without which SDL ignores controllers.
     setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
     std::string error;
-    auto system = platform::make_sdl_system(error, true);
+    auto system = platform::make_sdl_system(error, true, renderer);
     EXPECT_TRUE(system) << error;
     return system;
 }
@@ -380,37 +380,45 @@ std::uint32_t noisy_entry(int i) {
 }
 
 // Every palette index, at every position within a row's runs of sixteen, shows in its colour
-// in the picture the renderer gets, after a palette change as before it.
-TEST_F(SdlBackend, EveryScreenByteShowsInItsPaletteColour) {
-    std::vector<std::uint32_t> entries(256);
-    for (int i = 0; i < 256; ++i) system_->set_palette(i, entries[static_cast<std::size_t>(i)] = noisy_entry(i));
-    std::uint8_t* screen = system_->lock_screen();
-    const int pitch = system_->pitch();
-    for (int y = 0; y < platform::SCREEN_H; ++y)
-        for (int x = 0; x < platform::SCREEN_W; ++x)
-            screen[y * pitch + x] = static_cast<std::uint8_t>(x * 7 + y * 11);
-    system_->unlock_screen();
-
-    auto check = [&](const char* when) {
-        std::vector<platform::Rgb> picture;
-        ASSERT_TRUE(sdl_testing::shown_picture(*system_, picture)) << when;
-        ASSERT_EQ(picture.size(), static_cast<std::size_t>(platform::SCREEN_W) * platform::SCREEN_H);
+// in the picture shown, after a palette change as before it: written straight into the
+// window's surface, and through a renderer's texture.
+TEST(SdlBackendPicture, EveryScreenByteShowsInItsPaletteColour) {
+    for (const auto renderer : {platform::Renderer::Software, platform::Renderer::Accelerated}) {
+        SCOPED_TRACE(renderer == platform::Renderer::Software ? "the window's surface" : "a renderer");
+        std::unique_ptr<platform::SdlSystem> system = dummy_backend(renderer);
+        ASSERT_TRUE(system);
+        EXPECT_EQ(system->renderer_name().find(renderer == platform::Renderer::Software ? "software" : "accelerated"), 0u)
+            << system->renderer_name();
+        std::vector<std::uint32_t> entries(256);
+        for (int i = 0; i < 256; ++i) system->set_palette(i, entries[static_cast<std::size_t>(i)] = noisy_entry(i));
+        std::uint8_t* screen = system->lock_screen();
+        const int pitch = system->pitch();
         for (int y = 0; y < platform::SCREEN_H; ++y)
-            for (int x = 0; x < platform::SCREEN_W; ++x) {
-                const std::uint8_t index = screen[y * pitch + x];
-                const platform::Rgb want = platform::palette_rgb(entries[index]);
-                const platform::Rgb got = picture[static_cast<std::size_t>(y) * platform::SCREEN_W + x];
-                ASSERT_TRUE(got.r == want.r && got.g == want.g && got.b == want.b)
-                    << when << ": pixel (" << x << ", " << y << ") of index " << int(index) << " shows rgb("
-                    << int(got.r) << ", " << int(got.g) << ", " << int(got.b) << "), not rgb(" << int(want.r)
-                    << ", " << int(want.g) << ", " << int(want.b) << ")";
-            }
-    };
-    check("first palette");
-    for (int i = 0; i < 256; i += 3) system_->set_palette(i, entries[static_cast<std::size_t>(i)] = noisy_entry(255 - i));
-    system_->lock_screen();
-    system_->unlock_screen();
-    check("after a palette change");
+            for (int x = 0; x < platform::SCREEN_W; ++x)
+                screen[y * pitch + x] = static_cast<std::uint8_t>(x * 7 + y * 11);
+        system->unlock_screen();
+
+        auto check = [&](const char* when) {
+            std::vector<platform::Rgb> picture;
+            ASSERT_TRUE(sdl_testing::shown_picture(*system, picture)) << when;
+            ASSERT_EQ(picture.size(), static_cast<std::size_t>(platform::SCREEN_W) * platform::SCREEN_H);
+            for (int y = 0; y < platform::SCREEN_H; ++y)
+                for (int x = 0; x < platform::SCREEN_W; ++x) {
+                    const std::uint8_t index = screen[y * pitch + x];
+                    const platform::Rgb want = platform::palette_rgb(entries[index]);
+                    const platform::Rgb got = picture[static_cast<std::size_t>(y) * platform::SCREEN_W + x];
+                    ASSERT_TRUE(got.r == want.r && got.g == want.g && got.b == want.b)
+                        << when << ": pixel (" << x << ", " << y << ") of index " << int(index) << " shows rgb("
+                        << int(got.r) << ", " << int(got.g) << ", " << int(got.b) << "), not rgb(" << int(want.r)
+                        << ", " << int(want.g) << ", " << int(want.b) << ")";
+                }
+        };
+        check("first palette");
+        for (int i = 0; i < 256; i += 3) system->set_palette(i, entries[static_cast<std::size_t>(i)] = noisy_entry(255 - i));
+        system->lock_screen();
+        system->unlock_screen();
+        check("after a palette change");
+    }
 }
 
 // The lookup itself over widths that are not a multiple of its run of sixteen and rows that lie
