@@ -193,6 +193,12 @@ bool SdlBackend::open(std::string& error, bool allow_dummy, Renderer renderer) {
     SDL_SetHint(SDL_HINT_VIDEO_MAC_FULLSCREEN_SPACES, "0");
     // The window surface is written by us alone: SDL need not keep a texture behind it.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+#if !defined(_WIN32) && !defined(__APPLE__)
+    // The game reads keys by their position and never takes text, so X's input method needs no
+    // compose table: parsing the locale's takes seven tenths of SDL's start-up (about 48 of
+    // 56 million instructions). One the user chose is left alone.
+    setenv("XCOMPOSEFILE", "/dev/null", 0);
+#endif
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         error = one_line(std::string("cannot open a window: no display (") + SDL_GetError() + ")");
         return false;
