@@ -88,20 +88,28 @@ SDL_JoystickID pad_id(SDL_GameController* pad) {
     return SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
 }
 
+// The buttons that hold game keys, each with the field of PadReading it sets.
+constexpr struct { SDL_GameControllerButton button; bool PadReading::*held; } PAD_BUTTONS[] = {
+    {SDL_CONTROLLER_BUTTON_DPAD_UP, &PadReading::dpad_up},     {SDL_CONTROLLER_BUTTON_DPAD_DOWN, &PadReading::dpad_down},
+    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, &PadReading::dpad_left}, {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, &PadReading::dpad_right},
+    {SDL_CONTROLLER_BUTTON_A, &PadReading::south},             {SDL_CONTROLLER_BUTTON_X, &PadReading::west},
+    {SDL_CONTROLLER_BUTTON_BACK, &PadReading::back},
+};
+
 PadReading read_pad(SDL_GameController* pad) {
-    auto button = [pad](SDL_GameControllerButton b) { return SDL_GameControllerGetButton(pad, b) != 0; };
-    // -32768 to 32767 as -1 to just under 1: a quarter of the travel is 8192 either way.
-    auto axis = [pad](SDL_GameControllerAxis a) { return SDL_GameControllerGetAxis(pad, a) / 32768.0; };
     PadReading r;
-    r.dpad_up = button(SDL_CONTROLLER_BUTTON_DPAD_UP);
-    r.dpad_down = button(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
-    r.dpad_left = button(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
-    r.dpad_right = button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
-    r.south = button(SDL_CONTROLLER_BUTTON_A);
-    r.west = button(SDL_CONTROLLER_BUTTON_X);
-    r.back = button(SDL_CONTROLLER_BUTTON_BACK);
-    r.left_x = axis(SDL_CONTROLLER_AXIS_LEFTX);
-    r.left_y = axis(SDL_CONTROLLER_AXIS_LEFTY);
+    for (const auto& b : PAD_BUTTONS) r.*b.held = SDL_GameControllerGetButton(pad, b.button) != 0;
+    // -32768 to 32767 as -1 to just under 1: a quarter of the travel is 8192 either way.
+    r.left_x = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTX) / 32768.0;
+    r.left_y = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY) / 32768.0;
+    return r;
+}
+
+// A reading with only this button pressed.
+PadReading pressed_alone(Uint8 button) {
+    PadReading r;
+    for (const auto& b : PAD_BUTTONS)
+        if (b.button == button) r.*b.held = true;
     return r;
 }
 
@@ -131,18 +139,7 @@ bool SdlInput::take(const SDL_Event& event) {
         // A press and release between two readings still counts: each button as the key it holds.
         for (SDL_GameController* pad : pads_)
             if (pad && pad_id(pad) == event.cbutton.which) {
-                PadReading r;
-                switch (event.cbutton.button) {
-                case SDL_CONTROLLER_BUTTON_DPAD_UP: r.dpad_up = true; break;
-                case SDL_CONTROLLER_BUTTON_DPAD_DOWN: r.dpad_down = true; break;
-                case SDL_CONTROLLER_BUTTON_DPAD_LEFT: r.dpad_left = true; break;
-                case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: r.dpad_right = true; break;
-                case SDL_CONTROLLER_BUTTON_A: r.south = true; break;
-                case SDL_CONTROLLER_BUTTON_X: r.west = true; break;
-                case SDL_CONTROLLER_BUTTON_BACK: r.back = true; break;
-                default: break;
-                }
-                const auto keys = pad_keys(r);
+                const auto keys = pad_keys(pressed_alone(event.cbutton.button));
                 for (int k = 0; k < KEY_COUNT; ++k)
                     if (keys.test(static_cast<std::size_t>(k))) taps_.pressed(k);
             }
