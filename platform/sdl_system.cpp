@@ -204,6 +204,8 @@ bool SdlBackend::open(std::string& error, bool allow_dummy, Renderer renderer) {
         return false;
     }
     sdl_started_ = true;
+    // Keys, never text: no text events beside each key press, no input method's window.
+    SDL_StopTextInput();
     // Controllers are a comfort: without them the keyboard plays. SDL announces each one,
     // those present now and those plugged in later, as an event, and maps it to the common
     // layout from its own database (or SDL_GAMECONTROLLERCONFIG).
