@@ -32,7 +32,12 @@ secs=$2
 work=$(mktemp -d)
 pids=()
 cleanup() {
+    # kobodeluxe may outlive a plain kill once its X server has gone: then it is killed for good.
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    for p in "${pids[@]}"; do
+        for _ in $(seq 1 20); do kill -0 "$p" 2>/dev/null || break; sleep 0.1; done
+        kill -9 "$p" 2>/dev/null || true
+    done
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -105,8 +110,10 @@ sleep 10
 p1=$(cpu_seconds "$ours") pt1=$(date +%s.%N)
 ours_key key Escape
 for _ in $(seq 1 50); do kill -0 "$ours" 2>/dev/null || break; sleep 0.1; done
-wait "$ours" || { echo "window-cost: kestrel failed: $(head -c 300 "$work/kestrel.log")" >&2; exit 1; }
-kill "$kobo" 2>/dev/null || true
+ended=0
+wait "$ours" || ended=$?
+pids=("$kobo")  # waited for, Kestrel's id is free for another process now: never kill it again
+((ended == 0)) || { echo "window-cost: kestrel failed: $(head -c 300 "$work/kestrel.log")" >&2; exit 1; }
 
 awk -v o0="$ours0" -v o1="$ours1" -v k0="$kobo0" -v k1="$kobo1" -v t0="$t0" -v t1="$t1" \
     -v orss="$ours_rss" -v krss="$kobo_rss" -v p0="$p0" -v p1="$p1" -v pt0="$pt0" -v pt1="$pt1" \
