@@ -675,7 +675,10 @@ TEST(KeyScript, MalformedLinesNameTheFileAndLine) {
 // millions of words is refused without holding them all).
 TEST(KeyScript, AStepHoldsEachKeyAtMostOnce) {
     std::string all = "7";
-    for (int code = 0; code < platform::KEY_COUNT; ++code) all += " " + std::to_string(code);
+    for (int code = 0; code < platform::KEY_COUNT; ++code) {
+        all += ' ';
+        all += std::to_string(code);
+    }
     EXPECT_EQ(platform::KeyScript::parse(all + "\n", "k").steps().at(0).keys.count(), 128u);
     std::string one_more = all, endless = all;
     one_more += " 5\n";
