@@ -537,7 +537,7 @@ TEST(HeadlessRun, OutputsThatCannotBeWrittenEndTheRunNamingTheFile) {
         one_line(testrun::headless(data_arg() + " --frames 300 --page-png --png " + (dir / "pngs").string() +
                                    " --state " + state.string()),
                  out.string() + ": cannot be written (No space left on device)");
-        EXPECT_EQ(testrun::read_states(state).size(), 60u) << "the run goes on after a failed PNG";
+        EXPECT_FALSE(fs::exists(state)) << "a run that failed leaves its outputs unwritten";
         EXPECT_FALSE(fs::exists(dir / "pngs" / "frame-000120.png"));
     }
     fs::remove_all(dir);

@@ -1,6 +1,7 @@
 // cli -- the command-line refusals every program of ours shares: a wrong option ends the
 // program with exit code 2 and one short line "PROGRAM: what is wrong" (escaped and cut, as
-// bad input is everywhere); --help shows the help and ends with 0. Whole-number options are
+// bad input is everywhere); --help shows the help and --version the version line, and both
+// end with 0. Whole-number options are
 // read here too, so that each is refused in its own words rather than the option library's.
 #pragma once
 #include <CLI/CLI.hpp>
@@ -12,16 +13,21 @@
 #include <string>
 
 #include "platform/quote.h"
+#include "tools/common/version.h"
 
 namespace cli {
 
 // Parses argv into `app`. Returns the exit code when the program must end now (0 after
-// --help, 2 for a wrong option), or nothing when it goes on.
+// --help or --version, 2 for a wrong option), or nothing when it goes on.
 inline std::optional<int> parse(CLI::App& app, int argc, char** argv, const char* program) {
+    app.set_version_flag("--version", VERSION_LINE, "print the version and exit");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
         std::fputs(app.help().c_str(), stdout);
+        return 0;
+    } catch (const CLI::CallForVersion&) {
+        std::printf("%s\n", VERSION_LINE);
         return 0;
     } catch (const CLI::ValidationError& e) {  // our own words, the input already quoted: see number()
         std::fprintf(stderr, "%s: %s\n", program, e.what());

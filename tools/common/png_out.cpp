@@ -7,6 +7,9 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/quote.h"
+#include "platform/whole_file.h"
+
 namespace pngout {
 
 namespace {
@@ -16,25 +19,25 @@ void quiet_warning(png_structp, png_const_charp) {}
 
 bool write_indexed(const std::string& path, int width, int height, const std::uint8_t* pixels,
                    int pitch, const std::array<Rgb8, 256>& palette, std::string& error) {
-    // errno says why, when the system has a reason (a full disk, no such folder).
-    auto cannot = [&](const char* what) {
-        const int why = errno;
-        error = path + ": " + what + (why ? std::string(" (") + std::strerror(why) + ")" : "");
+    // Whole or not at all: a full disk leaves no frame without its end.
+    platform::WholeFile out;
+    if (!out.open(path)) {
+        error = out.error();
         return false;
-    };
+    }
     errno = 0;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return cannot("cannot be written");
     // The encoder's own messages would make a second line; the failure is reported once, below.
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_error, quiet_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info || setjmp(png_jmpbuf(png))) {
         // The encoder stops here when a write fails, too.
+        const int why = errno;  // the system's reason, when a write failed
         png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        return cannot("cannot be written");
+        out.discard();
+        error = platform::printable(path, 200) + ": cannot be written" + (why ? std::string(" (") + std::strerror(why) + ")" : "");
+        return false;
     }
-    png_init_io(png, file);
+    png_init_io(png, out.stream());
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -46,8 +49,10 @@ bool write_indexed(const std::string& path, int width, int height, const std::ui
         png_write_row(png, const_cast<png_bytep>(pixels + static_cast<std::size_t>(y) * pitch));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    const bool bad = std::ferror(file) != 0;
-    if (std::fclose(file) != 0 || bad) return cannot("cannot be written");
+    if (!out.commit()) {
+        error = out.error();
+        return false;
+    }
     return true;
 }
 
