@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# tests/record_play_test.sh RECORD HEADLESS DATA_DIR -- a real game recorded: kestrel-record in a
+# tests/record_play_test.sh RECORD HEADLESS STATEDIFF DATA_DIR -- a real game recorded: kestrel-record in a
 # (virtual) X window, steered and fired with xdotool for a few seconds and ended with Escape,
 # must leave a new key script in its folder and print its name; the headless runner replays
 # that script to the same state lines, all but the frame rate (which follows the wall clock,
@@ -10,18 +10,19 @@ fail() { echo "record test: FAIL: $*" >&2; exit 1; }
 source "$(dirname "$0")/support/x_game.sh"
 
 if [[ ${1:-} != --inside ]]; then
-    [[ $# -eq 3 ]] || { echo "usage: $0 RECORD HEADLESS DATA_DIR" >&2; exit 2; }
+    [[ $# -eq 4 ]] || { echo "usage: $0 RECORD HEADLESS STATEDIFF DATA_DIR" >&2; exit 2; }
     record=$(realpath "$1") || fail "no recorder at $1"
     headless=$(realpath "$2") || fail "no headless runner at $2"
-    data=$(realpath "$3") || fail "no data folder at $3"
+    statediff=$(realpath "$3") || fail "no state comparer at $3"
+    data=$(realpath "$4") || fail "no data folder at $4"
     [[ -x $record && -x $headless ]] || fail "$record or $headless is not an executable"
     [[ -f $data/kv.pal ]] || fail "no kv.pal in $data"
     for tool in xvfb-run xdotool; do
         command -v "$tool" >/dev/null || fail "$tool is not installed"
     done
-    exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" --inside "$record" "$headless" "$data"
+    exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" --inside "$record" "$headless" "$statediff" "$data"
 fi
-record=$2 headless=$3 data=$4
+record=$2 headless=$3 statediff=$4 data=$5
 
 work=$(mktemp -d)
 keep=0
@@ -80,31 +81,10 @@ done
 "$headless" --data "$work/play" --keys "$work/play/$name" --state "$work/replayed.jsonl" 2>"$work/replay.log" ||
     { keep=1; fail "the replay failed: $(head -c 300 "$work/replay.log")"; }
 
-# Line by line: equal once "fps" is taken out, and "page_crc" too where the rates differ.
-if ! awk '
-    function value(s, k) {
-        if (match(s, "\"" k "\":-?[0-9]+")) return substr(s, RSTART + length(k) + 3, RLENGTH - length(k) - 3)
-        return "none"
-    }
-    function without(s, k) { sub("\"" k "\":-?[0-9]+,", "", s); return s }
-    NR == FNR { played[FNR] = $0; n = FNR; next }
-    {
-        m = FNR
-        a = without(played[FNR], "fps"); b = without($0, "fps")
-        if (value(played[FNR], "fps") != value($0, "fps")) { a = without(a, "page_crc"); b = without(b, "page_crc"); rates++ }
-        if (a != b) {
-            printf "frame %d differs:\n  played   %s\n  replayed %s\n", FNR, played[FNR], $0
-            bad = 1
-            exit 1
-        }
-    }
-    END {
-        if (bad) exit 1
-        if (m != n) { printf "the game wrote %d state lines, the replay %d\n", n, m; exit 1 }
-        printf "%d frames equal (the frame rate differed in %d)\n", n, rates
-    }' "$work/played.jsonl" "$work/replayed.jsonl" >"$work/compare.txt"; then
-    keep=1; fail "$(head -c 2000 "$work/compare.txt")"
-fi
+# Line by line through the one comparer: equal once "fps" is taken out, and "page_crc" too
+# where the rates differ.
+"$statediff" --ignore fps --ignore-where-differs fps:page_crc "$work/played.jsonl" "$work/replayed.jsonl" \
+    >"$work/compare.txt" 2>&1 || { keep=1; fail "the replay parts from the game: $(head -c 2000 "$work/compare.txt")"; }
 [[ $(wc -l <"$work/played.jsonl") -eq $frames ]] ||
     { keep=1; fail "the header says $frames frames, the game wrote $(wc -l <"$work/played.jsonl") state lines"; }
-echo "record test: ok ($name, seed $seed: $(cat "$work/compare.txt"))"
+echo "record test: ok ($name, seed $seed: $frames frames equal but for the frame rate)"

@@ -10,6 +10,7 @@
 
 #include "platform/headless.h"
 #include "support/headless_run.h"
+#include "tools/statediff/compare.h"
 
 using testrun::fs::path;
 namespace fs = testrun::fs;
@@ -384,16 +385,25 @@ TEST_P(GoldenReplay, GivesTheStatesRecordedForIt) {
     // No --seed, no --frames: the script describes its replay itself.
     const auto r = testrun::headless(data_arg() + " --keys " + keys.string() + " --state " + (dir / "s.jsonl").string());
     ASSERT_EQ(r.code, 0) << r.err;
-    const auto states = testrun::read_states(dir / "s.jsonl");
-    EXPECT_EQ(states.size(), static_cast<std::size_t>(*script.frames()));
-    const auto expected = testrun::read_states(golden / (GetParam() + ".jsonl"));
-    ASSERT_FALSE(expected.empty());
-    for (const auto& want : expected) {
-        const std::size_t frame = want["frame"].get<std::size_t>();
-        ASSERT_LE(frame, states.size());
-        // Stop at the first frame that differs: the later ones follow from it.
-        ASSERT_EQ(states[frame - 1], want) << "first difference at frame " << frame;
+    // The recording keeps some of the frames; each against the replay's line of that frame,
+    // through the one comparer, which names the field. The first that differs is the one to
+    // mend: the later ones follow from it.
+    std::vector<std::string> lines;
+    {
+        std::ifstream in(dir / "s.jsonl");
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
     }
+    EXPECT_EQ(lines.size(), static_cast<std::size_t>(*script.frames()));
+    std::ifstream recorded(golden / (GetParam() + ".jsonl"));
+    long compared = 0;
+    for (std::string want; std::getline(recorded, want);) {
+        const std::size_t frame = nlohmann::json::parse(want)["frame"].get<std::size_t>();
+        ASSERT_LE(frame, lines.size());
+        const statediff::Result r = statediff::compare_lines(want, lines[frame - 1], ++compared, {}, "the recording",
+                                                             "the replay");
+        ASSERT_EQ(r.verdict, statediff::Verdict::Same) << GetParam() << ": " << r.message;
+    }
+    EXPECT_GT(compared, 0);
     fs::remove_all(dir);
 }
 

@@ -88,13 +88,17 @@ function headlessStates(args) {
   return readFileSync(file, "utf8");
 }
 
-// Byte for byte; a difference is reported at the first frame that shows it.
+// Byte for byte; a difference is named by the one comparer, kestrel-state-diff (beside the
+// headless runner), at the first frame and field that show it.
 function assertSameStates(page, native, what) {
   if (page === native) return;
-  const a = page.split("\n"), b = native.split("\n");
-  const i = a.findIndex((line, k) => line !== b[k]);
-  assert.fail(`${what}: the page's state lines differ from kestrel-headless's from line ${i + 1} on` +
-              ` (${a.length - 1} lines against ${b.length - 1})\n  page:   ${a[i]}\n  native: ${b[i]}`);
+  const pageFile = path.join(work, "page.jsonl"), nativeFile = path.join(work, "native-compared.jsonl");
+  writeFileSync(pageFile, page);
+  writeFileSync(nativeFile, native);
+  const diff = spawnSync(path.join(path.dirname(opt.headless), "kestrel-state-diff"), [pageFile, nativeFile],
+                         { encoding: "utf8" });
+  assert.fail(`${what}: the page's state lines differ from kestrel-headless's (page first): ` +
+              `${diff.stdout}${diff.stderr}`.trim());
 }
 
 // The canvas as RGB bytes, read back from the page.
