@@ -87,4 +87,49 @@ done
     >"$work/compare.txt" 2>&1 || { keep=1; fail "the replay parts from the game: $(head -c 2000 "$work/compare.txt")"; }
 [[ $(wc -l <"$work/played.jsonl") -eq $frames ]] ||
     { keep=1; fail "the header says $frames frames, the game wrote $(wc -l <"$work/played.jsonl") state lines"; }
+[[ -z $(find "$work/play" -name '*.part') ]] || { keep=1; fail "the streamed copy was left beside $name"; }
 echo "record test: ok ($name, seed $seed: $frames frames equal but for the frame rate)"
+
+# A folder the game cannot be kept in is refused before play, in one line that names it and
+# --out; a disk that fills up during play still keeps the game. We run as root in CI: a
+# small tmpfs, remounted read-only for the first case; skipped where mounting is refused.
+disk=$work/disk
+mkdir "$disk"
+if ! mount -t tmpfs -o size=200k tmpfs "$disk" 2>/dev/null; then
+    echo "record test: the read-only and full-disk cases are skipped (mounting a tmpfs is refused here)"
+    exit 0
+fi
+trap 'umount "$disk" 2>/dev/null || true; cleanup' EXIT
+refused() {  # refused WHAT: kestrel-record must end at once, exit 1, one line, no window
+    local out
+    out=$("$record" --out "$disk" 2>&1 >/dev/null) && fail "$1: kestrel-record started"
+    [[ $(wc -l <<<"$out") -eq 1 && $out == *"cannot write the recording in $disk ("*"); choose another folder with --out DIR" ]] ||
+        fail "$1: kestrel-record said: $out"
+    [[ -z $(ls -A "$disk") || $1 == "a full disk" ]] || fail "$1: files were left: $(ls -A "$disk")"
+    echo "record test: $1 refused before play: ${out#kestrel-record: }"
+}
+mount -o remount,ro "$disk"
+refused "a read-only folder"
+mount -o remount,rw "$disk"
+dd if=/dev/zero of="$disk/filler" bs=1k count=400 2>/dev/null || true
+refused "a full disk"
+[[ -z $(find "$disk" -name '*.part') ]] || fail "a full disk: a streamed copy was left"
+# Room for the recording but not for the state lines (a few kilobytes a frame).
+rm "$disk/filler"
+dd if=/dev/zero of="$disk/filler" bs=1k count=150 2>/dev/null
+"$record" --out "$disk" --state "$disk/played.jsonl" >"$work/out.txt" 2>"$work/game.log" &
+pid=$!
+wait_for_window
+sleep 2
+game_ended_early
+xdotool keydown Escape; sleep 0.1; xdotool keyup Escape
+wait_for_end
+((rc == 1)) || fail "the disk filled up: exit $rc, not 1: $(head -c 300 "$work/game.log")"
+grep -q "played.jsonl: cannot be written (No space left on device)" "$work/game.log" ||
+    fail "the disk filled up: no line names the state file: $(head -c 300 "$work/game.log")"
+[[ ! -e $disk/played.jsonl ]] || fail "the disk filled up: a cut state file was left"
+name=$(cat "$work/out.txt")
+[[ -f $disk/$name && -z $(find "$disk" -name '*.part') ]] || fail "the disk filled up: the game was not kept ($(ls "$disk"))"
+"$headless" --data "$work/play" --keys "$disk/$name" --state /dev/null 2>"$work/replay.log" ||
+    fail "the disk filled up: the kept game does not replay: $(head -c 300 "$work/replay.log")"
+echo "record test: a disk that filled up during play kept the game ($name)"
