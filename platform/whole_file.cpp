@@ -143,7 +143,7 @@ namespace {
 
 struct Identity {
     bool exists = false;
-    bool regular = false;
+    bool special = false;  // a device, a pipe: written straight through, nothing to lose
     dev_t dev = 0;
     ino_t ino = 0;
     std::string name;  // the full name, for files not yet there
@@ -154,7 +154,7 @@ Identity identify(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) {
         id.exists = true;
-        id.regular = S_ISREG(st.st_mode);
+        id.special = !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
         id.dev = st.st_dev;
         id.ino = st.st_ino;
     }
@@ -176,7 +176,7 @@ std::string file_clash(const std::vector<NamedFile>& inputs, const std::vector<N
     for (const NamedFile& f : inputs) ins.push_back(identify(f.path));
     for (const NamedFile& f : outputs) outs.push_back(identify(f.path));
     for (std::size_t o = 0; o < outputs.size(); ++o) {
-        if (outs[o].exists && !outs[o].regular) continue;  // a terminal, a pipe: nothing to lose
+        if (outs[o].special) continue;
         for (std::size_t i = 0; i < inputs.size(); ++i)
             if (ins[i].exists && same(outs[o], ins[i]))
                 return printable(outputs[o].path, 200) + ": " + outputs[o].what + " names " + inputs[i].what +

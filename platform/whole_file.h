@@ -56,8 +56,8 @@ struct NamedFile {
 
 // The first clash between the run's files as one line for the user, or empty: an output that
 // is one of the inputs, or two outputs that are one file (by device and inode where the
-// file exists, else by its full name). Outputs that are no regular file (/dev/stdout, a
-// FIFO) may be shared. Checked before any output is opened.
+// file exists, else by its full name; folders too). Outputs that are devices or pipes
+// (/dev/stdout, a FIFO) may be shared. Checked before any output is opened.
 std::string file_clash(const std::vector<NamedFile>& inputs, const std::vector<NamedFile>& outputs);
 
 } // namespace platform

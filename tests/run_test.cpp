@@ -573,21 +573,30 @@ TEST(HeadlessRun, HugeFilesAreRefusedByNameEvenShortOfMemory) {
     EXPECT_EQ(r.code, 1) << r.err;
     EXPECT_EQ(r.err, "kestrel-headless: " + keys.string() + ": is 2147483648 bytes; a file of its kind may hold at most 16777216\n");
 
+    // A bitmap header of the given size over sparse pixels: no room on the disk.
+    auto huge_bitmap = [&](std::uint32_t width, std::uint32_t height) {
+        std::string header(1078, '\0');
+        const std::uint32_t fields[][2] = {{10, 1078}, {14, 40}, {18, width}, {22, height}};
+        header[0] = 'B';
+        header[1] = 'M';
+        for (const auto& f : fields)
+            for (int i = 0; i < 4; ++i) header[f[0] + i] = static_cast<char>(f[1] >> (8 * i));
+        header[26] = 1;  // planes
+        header[28] = 8;  // bits per pixel
+        std::ofstream(data / "lv01_bas.bmp", std::ios::binary | std::ios::trunc) << header;
+        fs::resize_file(data / "lv01_bas.bmp", 1078 + std::uint64_t{(width + 3) & ~3u} * height);
+    };
+    // The largest bitmap an image can hold, 8191 x 65535 (512 MB), is no tile set.
+    huge_bitmap(8191, 65535);
+    r = testrun::headless("--data " + data.string() + " --frames 5");
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_EQ(r.err, "kestrel-headless: lv01_bas.bmp: is 8191x65535 pixels; a tile set holds at most 16777216\n");
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer cannot run under a limit of address space";
 #else
-    // The largest bitmap an image can hold, 8191 x 65535 (512 MB), under a 256 MB limit.
-    std::string header(1078, '\0');
-    const std::uint32_t fields[][2] = {{10, 1078}, {14, 40}, {18, 8191}, {22, 65535}};
-    header[0] = 'B';
-    header[1] = 'M';
-    for (const auto& f : fields)
-        for (int i = 0; i < 4; ++i) header[f[0] + i] = static_cast<char>(f[1] >> (8 * i));
-    header[26] = 1;  // planes
-    header[28] = 8;  // bits per pixel
-    std::ofstream(data / "lv01_bas.bmp", std::ios::binary | std::ios::trunc) << header;
-    fs::resize_file(data / "lv01_bas.bmp", 1078 + std::uint64_t{8192} * 65535);
-    r = testrun::headless("--data " + data.string() + " --frames 5", "ulimit -v 262144;");
+    // The largest tile set, 4096 x 4096 (16 MB, held twice), under a 24 MB limit.
+    huge_bitmap(4096, 4096);
+    r = testrun::headless("--data " + data.string() + " --frames 5", "ulimit -v 24576;");
     EXPECT_EQ(r.code, 1) << r.err;
     EXPECT_NE(r.err.find("kestrel-headless: lv01_bas.bmp: there is not the memory to load it\n"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("bad_alloc"), std::string::npos) << r.err;

@@ -1,7 +1,9 @@
 // kestrel-assets: builds build/data/ from assets/, or draws contact sheets of built data.
+#include <cstdio>
 #include <iostream>
 
 #include "assets.h"
+#include "platform/whole_file.h"
 #include "tools/common/cli.h"
 
 namespace assets {
@@ -25,6 +27,15 @@ int main(int argc, char** argv) {
     app.add_option("--out", out, "folder to write the data files into")->capture_default_str();
     app.add_option("--sheet", sheet, "write contact sheets (one PNG per image file of --out) into this folder");
     if (const auto code = cli::parse(app, argc, argv, "kestrel-assets")) return *code;
+    // The data files are never written over their own sources.
+    const std::vector<platform::NamedFile> sources = {{src, "the sources' folder (--src)"}};
+    for (const auto& output : {platform::NamedFile{out, "--out"}, platform::NamedFile{sheet, "--sheet"}}) {
+        if (output.path.empty()) continue;
+        if (const std::string clash = platform::file_clash(sources, {output}); !clash.empty()) {
+            std::fprintf(stderr, "kestrel-assets: %s\n", clash.c_str());
+            return 2;
+        }
+    }
     try {
         if (!sheet.empty()) {
             assets::write_sheets(out, sheet);
