@@ -1,5 +1,6 @@
 // kestrel-assets: builds build/data/ from assets/, or draws contact sheets of built data.
 #include <cstdio>
+#include <new>
 #include <iostream>
 
 #include "assets.h"
@@ -20,7 +21,9 @@ const std::map<std::string, Builder>& builders() { return registry(); }
 
 } // namespace assets
 
-int main(int argc, char** argv) {
+namespace {
+
+int run_program(int argc, char** argv) {
     CLI::App app{"kestrel-assets: builds the game's data files from the sources in assets/"};
     std::string src = "assets", out = "data", sheet;
     app.add_option("--src", src, "folder of the editable sources")->capture_default_str();
@@ -49,4 +52,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run_program(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("kestrel-assets: there is not the memory to start\n", stderr);
+        return 1;
+    }
 }

@@ -2,13 +2,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <new>
 #include <optional>
 
 #include "platform/key_script.h"
 #include "tools/common/cli.h"
 #include "tools/headless/runner.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int run_program(int argc, char** argv) {
     CLI::App app{"kestrel-headless: runs the game on the headless backend"};
     headless::Options o;
     // Counts of frames stay within 32 bits: more than a year of play at 60 frames a second.
@@ -34,10 +37,23 @@ int main(int argc, char** argv) {
     // Run with nothing it would run for ever with no keys; show what it takes instead.
     if (argc <= 1) {
         std::fputs(app.help().c_str(), stderr);
+        std::fputs("kestrel-headless: give --frames N or a key script with a header \"# seed N frames N\"\n", stderr);
         return 2;
     }
     if (const auto code = cli::parse(app, argc, argv, "kestrel-headless")) return *code;
     if (png_every) o.png_every = *png_every;
     if (memory_every) o.memory_every = *memory_every;
     return headless::run(o);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run_program(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // Even before the game starts: the options, the key script's checks.
+        std::fputs("kestrel-headless: there is not the memory to start\n", stderr);
+        return 1;
+    }
 }

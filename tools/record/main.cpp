@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <new>
 #include <cstring>
 #include <ctime>
 #include <exception>
@@ -54,9 +55,7 @@ void name_left_recordings(const std::string& out) {
     }
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int run_program(int argc, char** argv) {
     CLI::App app{"kestrel-record: plays the game and saves it as a key script that kestrel-headless replays"};
     std::string state_file, out = ".";
     app.add_option("--state", state_file, "also write the headless runner's JSON state lines, one per frame");
@@ -153,4 +152,15 @@ int main(int argc, char** argv) {
         break;
     }
     return code == 0 ? 1 : code;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run_program(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("kestrel-record: there is not the memory to start\n", stderr);
+        return 1;
+    }
 }

@@ -4,6 +4,7 @@
 // game, 1 when they differ (or a line cannot be compared), 2 for wrong use or a file that
 // cannot be read.
 #include <cstdio>
+#include <new>
 #include <exception>
 #include <string>
 #include <vector>
@@ -11,7 +12,9 @@
 #include "tools/common/cli.h"
 #include "tools/statediff/compare.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int run_program(int argc, char** argv) {
     CLI::App app{"kestrel-state-diff: names the first frame and field where two state files part"};
     std::string a, b;
     std::vector<std::string> ignore, ignore_where;
@@ -40,6 +43,17 @@ int main(int argc, char** argv) {
         return static_cast<int>(r.verdict);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kestrel-state-diff: %s\n", platform::printable(e.what(), 200).c_str());
+        return 1;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run_program(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("kestrel-state-diff: there is not the memory to start\n", stderr);
         return 1;
     }
 }
