@@ -313,6 +313,25 @@ describe("what cannot be used is named on the page", () => {
       expect: /back\.keys: line 3: frame 20 does not come after frame 40/,
       prepare: async () => writeFileSync(path.join(work, "back.keys"), "1 -\n40 up\n20 down\n"),
     },
+    // The address's numbers by the tools' own rule and words, every byte of it quoted and cut.
+    {
+      what: "a seed of 5,000 digits",
+      query: "?seed=" + "9".repeat(5000),
+      expect: /seed: "9{40}"\.\.\. \(5000 bytes\) is above the largest, 4294967295$/,
+      prepare: async () => {},
+    },
+    {
+      what: "control bytes and a NUL in the seed",
+      query: "?seed=%1b%5b31m%0a%00x",
+      expect: /seed: "\\x1b\[31m\\n\\x00x" is not a whole number from 0 to 4294967295$/,
+      prepare: async () => {},
+    },
+    {
+      what: "frames past 32 bits",
+      query: "?frames=99999999999",
+      expect: /frames: 99999999999 is above the largest, 2147483647$/,
+      prepare: async () => {},
+    },
     {
       what: "a key script that is not there",
       query: "?seed=1&keys=replays/none.keys",

@@ -6,13 +6,14 @@
 #pragma once
 #include <CLI/CLI.hpp>
 
-#include <charconv>
 #include <cstdio>
 #include <limits>
+#include <new>
 #include <optional>
 #include <string>
 
 #include "platform/quote.h"
+#include "tools/common/number_text.h"
 #include "tools/common/version.h"
 
 namespace cli {
@@ -40,37 +41,31 @@ inline std::optional<int> parse(CLI::App& app, int argc, char** argv, const char
     return std::nullopt;
 }
 
-// The given text as a message shows it: plain when it is a short run of digits and signs,
-// else quoted and escaped.
-inline std::string shown(const std::string& text) {
-    const bool plain = !text.empty() && text.size() <= platform::QUOTE_LIMIT &&
-                       text.find_first_not_of("+-0123456789") == std::string::npos;
-    return plain ? text : platform::quote(text);
-}
-
-// A whole-number option from `least` to `most`, decimal, no sign unless `least` is negative.
-// Anything else is refused: "--frames: 0 is not a positive whole number", "--frames:
-// 99999999999999999999 is above the largest, 2147483647".
+// A whole-number option from `least` to `most`, read by the one rule (read_number): anything
+// else is refused in its words.
 template <typename T>
 CLI::Option* number(CLI::App& app, const std::string& name, std::optional<T>& target, T least, T most,
                     const std::string& help) {
     return app.add_option_function<std::string>(
         name,
         [&target, name, least, most](const std::string& text) {
-            const std::string from = least == 1 ? "a positive whole number"
-                                                : "a whole number from " + std::to_string(least) + " to " + std::to_string(most);
             T value{};
-            const char* first = text.data();
-            const char* last = text.data() + text.size();
-            if (first != last && *first == '-' && least >= 0) throw CLI::ValidationError(name + ": " + shown(text) + " is not " + from);
-            const auto [end, ec] = std::from_chars(first, last, value);
-            if (ec == std::errc::result_out_of_range && end == last)
-                throw CLI::ValidationError(name + ": " + shown(text) + " is " + (*first == '-' ? "below the least, " + std::to_string(least) : "above the largest, " + std::to_string(most)));
-            if (ec != std::errc() || end != last || value < least) throw CLI::ValidationError(name + ": " + shown(text) + " is not " + from);
-            if (value > most) throw CLI::ValidationError(name + ": " + shown(text) + " is above the largest, " + std::to_string(most));
+            if (const std::string refused = read_number(name, text, least, most, value); !refused.empty())
+                throw CLI::ValidationError(refused);
             target = value;
         },
         help);
+}
+
+// A program's entry: `body` runs, and a lack of memory anywhere it does not name a file itself
+// (the options, the checks before the game) ends it in one line, exit 1, never an abort.
+inline int guarded_main(const char* program, int (*body)(int, char**), int argc, char** argv) {
+    try {
+        return body(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%s: there is not the memory to start\n", program);
+        return 1;
+    }
 }
 
 } // namespace cli
