@@ -56,11 +56,4 @@ int run_program(int argc, char** argv) {
 
 } // namespace
 
-int main(int argc, char** argv) {
-    try {
-        return run_program(argc, argv);
-    } catch (const std::bad_alloc&) {
-        std::fputs("kestrel-assets: there is not the memory to start\n", stderr);
-        return 1;
-    }
-}
+int main(int argc, char** argv) { return cli::guarded_main("kestrel-assets", run_program, argc, argv); }

@@ -48,12 +48,4 @@ int run_program(int argc, char** argv) {
 
 } // namespace
 
-int main(int argc, char** argv) {
-    try {
-        return run_program(argc, argv);
-    } catch (const std::bad_alloc&) {
-        // Even before the game starts: the options, the key script's checks.
-        std::fputs("kestrel-headless: there is not the memory to start\n", stderr);
-        return 1;
-    }
-}
+int main(int argc, char** argv) { return cli::guarded_main("kestrel-headless", run_program, argc, argv); }
