@@ -111,12 +111,23 @@ Result unreadable(std::string message) { return {Verdict::Unreadable, std::move(
 enum class Read { Line, End, TooLong, Failed };
 Read read_line(std::FILE* file, std::string& line) {
     line.clear();
-    int c;
-    while ((c = std::getc(file)) != EOF) {
-        if (c == '\n') return Read::Line;
-        if (line.size() >= MAX_LINE_BYTES) return Read::TooLong;
-        line.push_back(static_cast<char>(c));
+    char chunk[65536];
+    // In pieces, so that a line without end is refused at the bound, not held whole; a NUL
+    // byte inside a piece is kept (fgets would stop the string there, so its length is found
+    // from the newline it stopped at, or from the bytes the stream took).
+    while (line.size() <= MAX_LINE_BYTES) {
+        const long before = std::ftell(file);
+        if (!std::fgets(chunk, sizeof chunk, file)) break;
+        const long after = std::ftell(file);
+        const std::size_t got = before >= 0 && after >= before ? static_cast<std::size_t>(after - before)
+                                                               : std::strlen(chunk);
+        if (got > 0 && chunk[got - 1] == '\n') {
+            line.append(chunk, got - 1);
+            return line.size() > MAX_LINE_BYTES ? Read::TooLong : Read::Line;
+        }
+        line.append(chunk, got);
     }
+    if (line.size() > MAX_LINE_BYTES) return Read::TooLong;
     if (std::ferror(file)) return Read::Failed;
     return line.empty() ? Read::End : Read::Line;
 }
