@@ -174,6 +174,14 @@ TEST_F(Outputs, EveryOutputIsWholeOrAbsentAndEveryRefusalOneLine) {
     EXPECT_EQ(like.err.substr(0, like.err.find('\n')),
               "kestrel-headless: " + (d_ / "like.keys").string() +
                   ": line 1: \"# Seed 5 frames 10\" is read as a comment, not as the header \"# seed N frames N\"");
+    // A game's streamed copy left by a crash is named at the recorder's next start, and kept.
+    const std::string left = "# seed 5\n1 -\n40 up\n";
+    std::ofstream(d_ / "play" / "kestrel-x.keys.part") << left;
+    const Ran named = run_in(d_ / "play", record, d_);
+    EXPECT_EQ(named.err.substr(0, named.err.find('\n')),
+              "kestrel-record: ./kestrel-x.keys.part is the recording of a game that did not end (its last keys begin "
+              "at frame 40); kestrel-headless --keys ./kestrel-x.keys.part --frames N replays it");
+    EXPECT_EQ(testrun::read_file(d_ / "play" / "kestrel-x.keys.part"), left);
     if (!mounted_) return;
     // What a full disk left is whole: every frame a complete PNG, every data file all its bytes.
     int frames = 0;

@@ -39,19 +39,20 @@ std::string shown_folder(const std::string& folder) {
     return platform::printable(ec ? folder : full.string(), 200);
 }
 
-// Games that did not end leave their streamed copy: named, with how to replay it.
+// Games that did not end leave their streamed copy: named, with how to replay it (its length
+// is not known, only where its last keys begin).
 void name_left_recordings(const std::string& out) {
     for (const std::string& name : record::left_recordings(out)) {
-        const std::string path = (fs::path(out) / name).string();
-        std::string frames = "N";
+        const std::string path = platform::printable((fs::path(out) / name).string(), 200);
+        std::string last;
         try {
-            const platform::KeyScript left = platform::KeyScript::load(path);
-            if (!left.steps().empty()) frames = std::to_string(left.steps().back().frame + 60);
+            const platform::KeyScript left = platform::KeyScript::load((fs::path(out) / name).string());
+            if (!left.steps().empty()) last = " (its last keys begin at frame " + std::to_string(left.steps().back().frame) + ")";
         } catch (const std::exception&) {
         }
-        std::fprintf(stderr, "kestrel-record: %s is the recording of a game that did not end; "
-                             "kestrel-headless --keys %s --frames %s replays it\n",
-                     platform::printable(path, 200).c_str(), platform::printable(path, 200).c_str(), frames.c_str());
+        std::fprintf(stderr, "kestrel-record: %s is the recording of a game that did not end%s; "
+                             "kestrel-headless --keys %s --frames N replays it\n",
+                     path.c_str(), last.c_str(), path.c_str());
     }
 }
 
