@@ -50,6 +50,7 @@ bool WholeFile::open(const std::string& path) {
     fs::path real = fs::path(path);
     if (fs::is_symlink(fs::symlink_status(real, ec))) real = fs::canonical(real, ec);
     if (ec) real = fs::path(path);
+    real_ = real.string();
     const fs::path folder = real.has_parent_path() ? real.parent_path() : fs::path(".");
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string leaf = ".";
@@ -111,11 +112,7 @@ bool WholeFile::commit() {
         return false;
     }
     if (!temporary_.empty()) {
-        std::error_code ec;
-        fs::path real = fs::path(target_);
-        if (fs::is_symlink(fs::symlink_status(real, ec))) real = fs::canonical(real, ec);
-        if (ec) real = fs::path(target_);
-        if (std::rename(temporary_.c_str(), real.c_str()) != 0) {
+        if (std::rename(temporary_.c_str(), real_.c_str()) != 0) {
             fail(errno);
             discard();
             return false;

@@ -40,6 +40,7 @@ private:
     bool fail(int why);
     std::FILE* file_ = nullptr;
     std::string target_;     // the name the user gave
+    std::string real_;       // the file it names, through a symbolic link
     std::string temporary_;  // beside the real target; empty when written straight through
     std::string error_;
 };

@@ -199,6 +199,13 @@ TEST_F(Outputs, WhatARunWritesReplacesTheFileWholeAndGoesStraightThroughToADevic
     EXPECT_EQ(testrun::read_states(d_ / "user.txt").size(), 3u);
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 11) << "the object map: its width and ten rows";
     EXPECT_EQ(leftovers(d_), std::vector<std::string>{});
+    // Through a symbolic link: the file it names is replaced, the link stays.
+    fs::create_directories(d_ / "elsewhere");
+    fs::create_symlink(d_ / "elsewhere" / "states.jsonl", d_ / "link.jsonl");
+    std::ofstream(d_ / "elsewhere" / "states.jsonl") << USERS;
+    ASSERT_EQ(run_in(d_, "${BIN}/kestrel-headless --data ${DATA} --frames 2 --state link.jsonl", d_).code, 0);
+    EXPECT_TRUE(fs::is_symlink(d_ / "link.jsonl"));
+    EXPECT_EQ(testrun::read_states(d_ / "elsewhere" / "states.jsonl").size(), 2u);
     // Data files from a disk that fills up: each there is whole, the one that did not fit is not.
     if (!mounted_) GTEST_SKIP() << "mounting a tmpfs is refused here";
     const Ran full = run_in(d_, "${BIN}/kestrel-assets --src " KESTREL_SOURCE_DIR "/assets --out ${D}/full/data", d_);
