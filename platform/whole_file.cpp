@@ -50,6 +50,8 @@ bool WholeFile::open(const std::string& path) {
     fs::path real = fs::path(path);
     if (fs::is_symlink(fs::symlink_status(real, ec))) real = fs::canonical(real, ec);
     if (ec) real = fs::path(path);
+    // In full: the rename is right even if the program has changed folders since.
+    if (fs::path full = fs::absolute(real, ec); !ec) real = full;
     real_ = real.string();
     const fs::path folder = real.has_parent_path() ? real.parent_path() : fs::path(".");
     for (int attempt = 0; attempt < 100; ++attempt) {
