@@ -19,6 +19,7 @@
 #include "platform/whole_file.h"
 #include "src/main.h"
 #include "tools/common/png_out.h"
+#include "tools/common/replay.h"
 #include "tools/headless/state.h"
 
 namespace headless {
@@ -114,9 +115,9 @@ public:
         if (!options_.png_dir.empty() && frame % options_.png_every == 0 && failed_.empty()) write_pngs(frame, game);
         if (options_.memory_every > 0 && frame % options_.memory_every == 0)
             std::fprintf(stderr, "kestrel-headless: frame %ld: %ld kB resident (heap and stacks)\n", frame, resident_kb());
-        // The run ends through the game's own path: Escape reads as down after the last frame,
-        // or after the first that could not be written (the rest would be lost too).
-        if ((options_.frames && frame >= *options_.frames) || !failed_.empty()) {
+        // A run that cannot be written ends through the game's own path: Escape reads as down
+        // after the first frame that failed (the rest would be lost too).
+        if (!failed_.empty()) {
             auto keys = sys_.held_keys();
             keys.set(platform::KEY_ESCAPE);
             sys_.hold_keys(keys);
@@ -195,10 +196,8 @@ int run(const Options& given) {
             return refuse(1, e.what());
         }
         for (const std::string& warning : script.warnings()) std::fprintf(stderr, "kestrel-headless: %s\n", warning.c_str());
-        // The script's header makes it a replay; --seed and --frames given on the command line
-        // win over it, so that a replay can be tried with another seed or cut short.
-        if (!options.seed) options.seed = script.seed();
-        if (!options.frames) options.frames = script.frames();
+        // The script's header makes it a replay.
+        cli::take_header(script, options.seed, options.frames);
     }
     // A run with no end would print nothing and never stop.
     if (!options.frames)
@@ -234,7 +233,8 @@ int run(const Options& given) {
     if (options.random_keys) observer.set_random(*options.random_keys);
     int code = 0;
     try {
-        code = MAIN_RUN(options.seed, &observer, "kestrel-headless", "give the data folder with --data DIR");
+        code = MAIN_RUN(options.seed, &observer, "kestrel-headless", "give the data folder with --data DIR",
+                        options.frames);
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "kestrel-headless: there is not the memory to run the game\n");
         code = 1;

@@ -62,6 +62,12 @@ int run_program(int argc, char** argv) {
     app.add_option("--state", state_file, "also write the headless runner's JSON state lines, one per frame");
     app.add_option("--out", out, "folder for the recording (default: the current folder)");
     if (const auto code = cli::parse(app, argc, argv, "kestrel-record")) return *code;
+    std::string error;
+    const auto renderer = platform::renderer_from_environment(error);
+    if (!renderer) {
+        std::fprintf(stderr, "kestrel-record: %s\n", error.c_str());
+        return 2;
+    }
 
     // Everything that can be refused is refused before the window opens and the game is played.
     std::error_code ec;
@@ -99,8 +105,7 @@ int run_program(int argc, char** argv) {
         drop_part();
         return refuse(1, state.error());
     }
-    std::string error;
-    auto window = platform::make_sdl_system(error);
+    auto window = platform::make_sdl_system(error, false, *renderer);
     if (!window) {
         drop_part();
         return refuse(1, error);
