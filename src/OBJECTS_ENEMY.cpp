@@ -120,7 +120,7 @@ void ENEMYTYPE::ENEMY_AI_KAMIKAZE(SHIPTYPE& SHIP, const float* PM_SIN, const flo
     M_COUNTER = M_COUNTER + 1;
     // In its 100th frame it turns once on where the ship is now, and dives.
     if (M_COUNTER == 100 && M_TARGETING != -1) {
-        const double a = std::atan2(static_cast<double>(SHIP.M_Y) - M_Y, static_cast<double>(SHIP.M_X) - M_X);
+        const double a = num::atan2(static_cast<double>(SHIP.M_Y) - M_Y, static_cast<double>(SHIP.M_X) - M_X);
         M_ANGLE = num::round_even(a * 180.0 / num::PI);
         if (M_ANGLE > 359) M_ANGLE = M_ANGLE - 360;
         if (M_ANGLE < 0) M_ANGLE = M_ANGLE + 360;
