@@ -1,7 +1,9 @@
-// bench/present_bench.cpp -- the SDL backend's way from the 8-bit screen to the window: the
-// palette lookup into 32-bit texels alone, and the whole path (lookup into the streaming
-// texture, upload and present on SDL's dummy video driver), beside a memcpy of the texture's
-// 1228800 bytes as the floor. The lookup should stay within 3x of that copy.
+// bench/present_bench.cpp -- the way from the game's page to the window: the palette lookup of
+// a 640x480 screen into 32-bit texels alone, the one pass from the 320x240 page to the texels
+// (Scale2x and the lookup together), and the whole path as the game takes it (the one pass
+// into SDL's streaming texture, upload and present on SDL's dummy video driver), beside a
+// memcpy of the texture's 1228800 bytes as the floor. The whole path should stay within 2x
+// of that copy.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -12,7 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/present.h"
 #include "platform/sdl_system.h"
+#include "src/SCREEN.h"
+#include "support/page_fixture.h"
 
 namespace {
 
@@ -63,6 +68,29 @@ void BM_PaletteLookup(benchmark::State& state) {
 }
 BENCHMARK(BM_PaletteLookup)->Unit(benchmark::kMicrosecond);
 
+// A game page of the same pattern at half the size: flat runs and edges, as a frame has them.
+std::vector<std::uint8_t> game_page() {
+    std::vector<std::uint8_t> page(PAGE_BYTES);
+    fixture::format_page(page.data(), 0);
+    for (int y = 0; y < PAGE_H; ++y)
+        for (int x = 0; x < PAGE_W; ++x) page[4 + static_cast<std::size_t>(y) * PAGE_W + x] = screen_index(x, y);
+    return page;
+}
+
+void BM_PageToTexels(benchmark::State& state) {
+    const std::vector<std::uint8_t> page = game_page();
+    std::array<std::uint32_t, 256> lut{};
+    for (int i = 0; i < 256; ++i) lut[static_cast<std::size_t>(i)] = 0xff000000u | palette_entry(i) * 4;
+    Arena arena;
+    for (auto _ : state) {
+        platform::page_to_texels(page.data(), lut.data(), arena.to, W * 4);
+        benchmark::DoNotOptimize(arena.to);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(TEXTURE_BYTES));
+}
+BENCHMARK(BM_PageToTexels)->Unit(benchmark::kMicrosecond);
+
 void BM_SdlPresent(benchmark::State& state) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     std::string error;
@@ -72,14 +100,9 @@ void BM_SdlPresent(benchmark::State& state) {
         return;
     }
     for (int i = 0; i < 256; ++i) system->set_palette(i, palette_entry(i));
-    std::uint8_t* screen = system->lock_screen();
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) screen[y * system->pitch() + x] = screen_index(x, y);
-    system->unlock_screen();
-
+    const std::vector<std::uint8_t> page = game_page();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(system->lock_screen());
-        system->unlock_screen();
+        system->show_page(page.data());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(TEXTURE_BYTES));

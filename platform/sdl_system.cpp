@@ -16,9 +16,7 @@
 #include <thread>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "platform/present.h"
 
 namespace platform {
 namespace {
@@ -274,6 +272,7 @@ public:
 
     std::uint8_t* lock_screen() override { return screen_.data(); }
     void unlock_screen() override { present(); }
+    void show_page(const std::uint8_t* page) override;
     int pitch() const override { return SCREEN_W; }
     void set_palette(int index, std::uint32_t entry) override;
     bool key_down(int scancode) override;
@@ -380,6 +379,17 @@ void SdlBackend::present() {
     int tex_pitch = 0;
     if (SDL_LockTexture(texture_, nullptr, &pixels, &tex_pitch) == 0) {
         palette_to_texels(screen_.data(), SCREEN_W, SCREEN_W, SCREEN_H, lut_.data(), pixels, tex_pitch);
+        SDL_UnlockTexture(texture_);
+    }
+    show_texture();
+}
+
+// The game's frames: the page straight into the texture, doubled and looked up in one pass.
+void SdlBackend::show_page(const std::uint8_t* page) {
+    void* pixels = nullptr;
+    int tex_pitch = 0;
+    if (page && SDL_LockTexture(texture_, nullptr, &pixels, &tex_pitch) == 0) {
+        page_to_texels(page, lut_.data(), pixels, tex_pitch);
         SDL_UnlockTexture(texture_);
     }
     show_texture();
@@ -558,36 +568,6 @@ void SdlBackend::wait_key() {
 }
 
 } // namespace
-
-void palette_to_texels(const std::uint8_t* src, int src_pitch, int width, int rows, const std::uint32_t* lut,
-                       void* dst, int dst_pitch) {
-    auto* out_row = static_cast<std::uint8_t*>(dst);
-    for (int y = 0; y < rows; ++y, src += src_pitch, out_row += dst_pitch) {
-        int x = 0;
-#if defined(__SSE2__)
-        // Sixteen indices per pass, read as four words, looked up four at a time and stored
-        // as whole vectors: fewer instructions per pixel than a load and a store each, which
-        // is what the compiler makes of the plain loop.
-        for (; x + 16 <= width; x += 16) {
-            std::uint32_t words[4];
-            std::memcpy(words, src + x, sizeof words);
-            for (int k = 0; k < 4; ++k) {
-                const std::uint32_t w = words[k]; // little-endian: pixel x + 4k in the low byte
-                const __m128i lo = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(lut[w & 255])),
-                                                      _mm_cvtsi32_si128(static_cast<int>(lut[w >> 8 & 255])));
-                const __m128i hi = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(lut[w >> 16 & 255])),
-                                                      _mm_cvtsi32_si128(static_cast<int>(lut[w >> 24])));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out_row + 4 * static_cast<std::size_t>(x + 4 * k)),
-                                 _mm_unpacklo_epi64(lo, hi));
-            }
-        }
-#endif
-        for (; x < width; ++x) {
-            const std::uint32_t texel = lut[src[x]];
-            std::memcpy(out_row + 4 * static_cast<std::size_t>(x), &texel, 4);
-        }
-    }
-}
 
 // ---- VirtualPad ----------------------------------------------------------------------------
 struct VirtualPad::Device {

@@ -51,9 +51,4 @@ private:
     std::unique_ptr<Device> device_;
 };
 
-// The palette lookup of the presentation: `rows` rows of `width` palette indices (a multiple of
-// 16; `src_pitch` bytes apart) become 32-bit texels through `lut`, `dst_pitch` bytes apart.
-void palette_to_texels(const std::uint8_t* src, int src_pitch, int width, int rows, const std::uint32_t* lut,
-                       void* dst, int dst_pitch);
-
 } // namespace platform

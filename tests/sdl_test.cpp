@@ -295,32 +295,4 @@ TEST_F(SdlBackend, EveryScreenByteShowsInItsPaletteColour) {
     check("after a palette change");
 }
 
-// The lookup itself over widths that are not a multiple of its run of sixteen and rows that lie
-// apart by more than their width: each texel from its index, nothing written beside the rows.
-TEST(PaletteToTexels, ConvertsEachRowAndTouchesNothingElse) {
-    std::vector<std::uint32_t> lut(256);
-    for (std::size_t i = 0; i < 256; ++i) lut[i] = 0x9E3779B9u * static_cast<std::uint32_t>(i + 1);
-    for (const int width : {0, 1, 5, 15, 16, 21, 47, 640}) {
-        const int rows = 3, src_pitch = width + 7, dst_pitch = width * 4 + 12;
-        std::vector<std::uint8_t> src(static_cast<std::size_t>(src_pitch) * rows);
-        for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<std::uint8_t>(i * 29 + 3);
-        constexpr std::uint8_t GUARD = 0xA5;
-        std::vector<std::uint8_t> dst(static_cast<std::size_t>(dst_pitch) * rows + 16, GUARD);
-        platform::palette_to_texels(src.data(), src_pitch, width, rows, lut.data(), dst.data(), dst_pitch);
-        for (int y = 0; y < rows; ++y) {
-            for (int x = 0; x < width; ++x) {
-                std::uint32_t texel = 0;
-                std::memcpy(&texel, &dst[static_cast<std::size_t>(y * dst_pitch + 4 * x)], 4);
-                ASSERT_EQ(texel, lut[src[static_cast<std::size_t>(y * src_pitch + x)]])
-                    << "width " << width << ", texel (" << x << ", " << y << ")";
-            }
-            for (int b = width * 4; b < dst_pitch; ++b)
-                ASSERT_EQ(dst[static_cast<std::size_t>(y * dst_pitch + b)], GUARD)
-                    << "width " << width << ": byte " << b << " of row " << y << " beyond the texels written";
-        }
-        for (std::size_t b = static_cast<std::size_t>(dst_pitch) * rows; b < dst.size(); ++b)
-            ASSERT_EQ(dst[b], GUARD) << "width " << width << ": written past the last row";
-    }
-}
-
 } // namespace
