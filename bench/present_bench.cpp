@@ -7,16 +7,21 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/headless.h"
 #include "platform/present.h"
 #include "platform/sdl_system.h"
 #include "src/SCREEN.h"
+#include "src/main.h"
+#include "support/game_data.h"
 #include "support/page_fixture.h"
 
 namespace {
@@ -68,8 +73,37 @@ void BM_PaletteLookup(benchmark::State& state) {
 }
 BENCHMARK(BM_PaletteLookup)->Unit(benchmark::kMicrosecond);
 
-// A game page of the same pattern at half the size: flat runs and edges, as a frame has them.
-std::vector<std::uint8_t> game_page() {
+// A page as the game shows it: frame 900 of a game with fire held (the hangar, with enemies and
+// bullets about), taken as it is handed to the screen; where the data cannot be read, the
+// screen's pattern at half the size.
+class PageGrab final : public platform::HeadlessSystem {
+public:
+    void show_page(const std::uint8_t* page) override {
+        if (page) grabbed.assign(page, page + PAGE_BYTES);
+        HeadlessSystem::show_page(page);
+    }
+    std::vector<std::uint8_t> grabbed;
+};
+class FlyFiring final : public FRAME_OBSERVER {
+public:
+    explicit FlyFiring(PageGrab& machine) : machine_(machine) {}
+    void FRAME_BEGIN(long) override {
+        std::bitset<platform::KEY_COUNT> keys;
+        keys.set(platform::KEY_SPACE);
+        machine_.hold_keys(keys);
+    }
+    void FRAME_END(long frame, const GAMETYPE&) override {
+        if (frame < 900) return;
+        std::bitset<platform::KEY_COUNT> keys;
+        keys.set(platform::KEY_ESCAPE);
+        machine_.hold_keys(keys);
+    }
+
+private:
+    PageGrab& machine_;
+};
+
+std::vector<std::uint8_t> pattern_page() {
     std::vector<std::uint8_t> page(PAGE_BYTES);
     fixture::format_page(page.data(), 0);
     for (int y = 0; y < PAGE_H; ++y)
@@ -77,8 +111,22 @@ std::vector<std::uint8_t> game_page() {
     return page;
 }
 
+std::vector<std::uint8_t> game_page() {
+    PageGrab machine;
+    platform::set_system(&machine);
+    FlyFiring observer(machine);
+    const std::filesystem::path here = std::filesystem::current_path();
+    std::error_code ec;
+    std::filesystem::current_path(game_data::data_dir(), ec);
+    if (!ec) MAIN_RUN(2027, &observer, "kestrel-bench", "build the data first");
+    std::filesystem::current_path(here, ec);
+    platform::set_system(nullptr);
+    return machine.grabbed.size() == PAGE_BYTES ? machine.grabbed : pattern_page();
+}
+
+// Argument 0: the game's page; 1: the screen's pattern, where few steps are flat.
 void BM_PageToTexels(benchmark::State& state) {
-    const std::vector<std::uint8_t> page = game_page();
+    const std::vector<std::uint8_t> page = state.range(0) == 0 ? game_page() : pattern_page();
     std::array<std::uint32_t, 256> lut{};
     for (int i = 0; i < 256; ++i) lut[static_cast<std::size_t>(i)] = 0xff000000u | palette_entry(i) * 4;
     Arena arena;
@@ -89,7 +137,7 @@ void BM_PageToTexels(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(TEXTURE_BYTES));
 }
-BENCHMARK(BM_PageToTexels)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageToTexels)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_SdlPresent(benchmark::State& state) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);

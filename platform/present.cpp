@@ -234,18 +234,37 @@ void page_to_texels_plain(const std::uint8_t* page, const std::uint32_t* lut, st
 }
 
 #if defined(KESTREL_SSE2)
-// Sixteen pixels a step: the corners as in scale_2x_v128, then the lookups. Most steps lie in
-// flat colour, where every corner is its pixel: those look each pixel up once and store its
-// texel twice in both rows.
+// Each byte of `m` (0 or 0xFF) widened to the 32-bit lanes of four pixels, group g of four.
+inline __m128i widen(__m128i m, int g) {
+    const __m128i half = g < 2 ? _mm_unpacklo_epi8(m, m) : _mm_unpackhi_epi8(m, m);
+    return g % 2 == 0 ? _mm_unpacklo_epi16(half, half) : _mm_unpackhi_epi16(half, half);
+}
+inline __m128i select(__m128i mask, __m128i yes, __m128i no) {
+    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
+// Every pixel of a row is looked up once, into a run of texels that also holds the row's left
+// and right neighbours; a corner is then its pixel's texel or its neighbour's, chosen by the
+// masks of scale_2x_v128, sixteen pixels a step. Steps in flat colour, where no corner
+// changes, store each texel twice in both rows.
 void page_to_texels_v128(const std::uint8_t* page, const std::uint32_t* lut, std::uint8_t* dst, int dst_pitch) {
     const std::uint8_t* pixels = page + 4;
     const __m128i zero = _mm_setzero_si128();
+    std::uint32_t run[PAGE_W + 2];  // run[1 + x]: the texel of row[x], x = -1 .. PAGE_W
     for (int y = 0; y < PAGE_H; ++y) {
         const std::uint8_t* row = pixels + y * PAGE_W;
         const std::uint8_t* above = row_above(row, y);
         const std::uint8_t* below = row_below(row, y);
         std::uint8_t* top = dst + static_cast<std::ptrdiff_t>(2 * y) * dst_pitch;
         std::uint8_t* bottom = top + dst_pitch;
+        run[0] = lut[row[-1]];
+        for (int x = 0; x < PAGE_W; x += 16) {
+            std::uint32_t words[4];
+            std::memcpy(words, row + x, sizeof words);
+            for (int k = 0; k < 4; ++k)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(run + 1 + x + 4 * k), four_texels(words[k], lut));
+        }
+        run[PAGE_W + 1] = lut[row[PAGE_W]];
         for (int x = 0; x < PAGE_W; x += 16) {
             const __m128i E = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
             const __m128i D = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x - 1));
@@ -253,42 +272,86 @@ void page_to_texels_v128(const std::uint8_t* page, const std::uint32_t* lut, std
             const __m128i B = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + x));
             const __m128i H = _mm_loadu_si128(reinterpret_cast<const __m128i*>(below + x));
             const __m128i keep = _mm_or_si128(_mm_cmpeq_epi8(B, H), _mm_cmpeq_epi8(D, F));
-            const __m128i dE = _mm_andnot_si128(keep, _mm_xor_si128(D, E));
-            const __m128i fE = _mm_andnot_si128(keep, _mm_xor_si128(F, E));
-            // What each corner changes of E (0 where it keeps E).
-            const __m128i tl = _mm_and_si128(_mm_cmpeq_epi8(D, B), dE);
-            const __m128i tr = _mm_and_si128(_mm_cmpeq_epi8(B, F), fE);
-            const __m128i bl = _mm_and_si128(_mm_cmpeq_epi8(D, H), dE);
-            const __m128i br = _mm_and_si128(_mm_cmpeq_epi8(H, F), fE);
-            const __m128i changed = _mm_or_si128(_mm_or_si128(tl, tr), _mm_or_si128(bl, br));
+            // Where a corner takes its neighbour (which may equal the pixel itself).
+            const __m128i tl = _mm_andnot_si128(keep, _mm_cmpeq_epi8(D, B));
+            const __m128i tr = _mm_andnot_si128(keep, _mm_cmpeq_epi8(B, F));
+            const __m128i bl = _mm_andnot_si128(keep, _mm_cmpeq_epi8(D, H));
+            const __m128i br = _mm_andnot_si128(keep, _mm_cmpeq_epi8(H, F));
+            const __m128i to_d = _mm_and_si128(_mm_or_si128(tl, bl), _mm_xor_si128(D, E));
+            const __m128i to_f = _mm_and_si128(_mm_or_si128(tr, br), _mm_xor_si128(F, E));
+            const bool flat = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(to_d, to_f), zero)) == 0xFFFF;
             std::uint8_t* out_top = top + 8 * static_cast<std::size_t>(x);
             std::uint8_t* out_bottom = bottom + 8 * static_cast<std::size_t>(x);
-            if (_mm_movemask_epi8(_mm_cmpeq_epi8(changed, zero)) == 0xFFFF) {
-                std::uint32_t words[4];
-                std::memcpy(words, row + x, sizeof words);
-                for (int k = 0; k < 4; ++k) {
-                    const __m128i t = four_texels(words[k], lut);
-                    const __m128i first = _mm_unpacklo_epi32(t, t), second = _mm_unpackhi_epi32(t, t);
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out_top + 32 * k), first);
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out_top + 32 * k + 16), second);
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out_bottom + 32 * k), first);
-                    _mm_storeu_si128(reinterpret_cast<__m128i*>(out_bottom + 32 * k + 16), second);
+            for (int g = 0; g < 4; ++g) {
+                const std::uint32_t* at = run + 1 + x + 4 * g;
+                const __m128i tE = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+                __m128i t0 = tE, t1 = tE, b0 = tE, b1 = tE;
+                if (!flat) {
+                    const __m128i tD = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at - 1));
+                    const __m128i tF = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
+                    t0 = select(widen(tl, g), tD, tE);
+                    t1 = select(widen(tr, g), tF, tE);
+                    b0 = select(widen(bl, g), tD, tE);
+                    b1 = select(widen(br, g), tF, tE);
                 }
-                continue;
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out_top + 32 * g), _mm_unpacklo_epi32(t0, t1));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out_top + 32 * g + 16), _mm_unpackhi_epi32(t0, t1));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out_bottom + 32 * g), _mm_unpacklo_epi32(b0, b1));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out_bottom + 32 * g + 16), _mm_unpackhi_epi32(b0, b1));
             }
-            // The two doubled rows' 32 indices each, in order, then looked up as they stand.
-            std::uint32_t doubled[16];
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(doubled),
-                             _mm_unpacklo_epi8(_mm_xor_si128(E, tl), _mm_xor_si128(E, tr)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(doubled + 4),
-                             _mm_unpackhi_epi8(_mm_xor_si128(E, tl), _mm_xor_si128(E, tr)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(doubled + 8),
-                             _mm_unpacklo_epi8(_mm_xor_si128(E, bl), _mm_xor_si128(E, br)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(doubled + 12),
-                             _mm_unpackhi_epi8(_mm_xor_si128(E, bl), _mm_xor_si128(E, br)));
-            for (int k = 0; k < 8; ++k) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out_top + 16 * k), four_texels(doubled[k], lut));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out_bottom + 16 * k), four_texels(doubled[8 + k], lut));
+        }
+    }
+}
+#endif
+
+#if defined(KESTREL_AVX2)
+// The same with 256-bit vectors: the masks for 32 pixels a step, then each group of eight
+// pixels' masks widened to texel lanes and the corners blended, with no branch (a game's page
+// mixes flat steps and edges too finely for one to be predicted).
+__attribute__((target("avx2"))) inline __m256i load32(const void* p) {
+    return _mm256_loadu_si256(static_cast<const __m256i*>(p));
+}
+// Eight mask bytes widened to the 32-bit lanes of eight texels.
+__attribute__((target("avx2"))) inline __m256i widened(const std::uint8_t* mask) {
+    return _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mask)));
+}
+
+__attribute__((target("avx2"))) void page_to_texels_v256(const std::uint8_t* page, const std::uint32_t* lut,
+                                                         std::uint8_t* dst, int dst_pitch) {
+    const std::uint8_t* pixels = page + 4;
+    std::uint32_t run[PAGE_W + 2];  // run[1 + x]: the texel of row[x], x = -1 .. PAGE_W
+    alignas(32) std::uint8_t masks[4][32];
+    for (int y = 0; y < PAGE_H; ++y) {
+        const std::uint8_t* row = pixels + y * PAGE_W;
+        const std::uint8_t* above = row_above(row, y);
+        const std::uint8_t* below = row_below(row, y);
+        std::uint8_t* top = dst + static_cast<std::ptrdiff_t>(2 * y) * dst_pitch;
+        std::uint8_t* bottom = top + dst_pitch;
+        for (int x = -1; x <= PAGE_W; ++x) run[1 + x] = lut[row[x]];
+        for (int x = 0; x < PAGE_W; x += 32) {
+            const __m256i D = load32(row + x - 1), F = load32(row + x + 1);
+            const __m256i B = load32(above + x), H = load32(below + x);
+            const __m256i keep = _mm256_or_si256(_mm256_cmpeq_epi8(B, H), _mm256_cmpeq_epi8(D, F));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(masks[0]), _mm256_andnot_si256(keep, _mm256_cmpeq_epi8(D, B)));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(masks[1]), _mm256_andnot_si256(keep, _mm256_cmpeq_epi8(B, F)));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(masks[2]), _mm256_andnot_si256(keep, _mm256_cmpeq_epi8(D, H)));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(masks[3]), _mm256_andnot_si256(keep, _mm256_cmpeq_epi8(H, F)));
+            for (int g = 0; g < 4; ++g) {
+                const std::uint32_t* at = run + 1 + x + 8 * g;
+                const __m256i tE = load32(at), tD = load32(at - 1), tF = load32(at + 1);
+                const __m256i t0 = _mm256_blendv_epi8(tE, tD, widened(masks[0] + 8 * g));
+                const __m256i t1 = _mm256_blendv_epi8(tE, tF, widened(masks[1] + 8 * g));
+                const __m256i b0 = _mm256_blendv_epi8(tE, tD, widened(masks[2] + 8 * g));
+                const __m256i b1 = _mm256_blendv_epi8(tE, tF, widened(masks[3] + 8 * g));
+                // Interleaved within each 128-bit lane, then the lanes put back in order.
+                const __m256i t_lo = _mm256_unpacklo_epi32(t0, t1), t_hi = _mm256_unpackhi_epi32(t0, t1);
+                const __m256i b_lo = _mm256_unpacklo_epi32(b0, b1), b_hi = _mm256_unpackhi_epi32(b0, b1);
+                std::uint8_t* out_top = top + 8 * static_cast<std::size_t>(x + 8 * g);
+                std::uint8_t* out_bottom = bottom + 8 * static_cast<std::size_t>(x + 8 * g);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out_top), _mm256_permute2x128_si256(t_lo, t_hi, 0x20));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out_top + 32), _mm256_permute2x128_si256(t_lo, t_hi, 0x31));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out_bottom), _mm256_permute2x128_si256(b_lo, b_hi, 0x20));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out_bottom + 32), _mm256_permute2x128_si256(b_lo, b_hi, 0x31));
             }
         }
     }
@@ -322,10 +385,16 @@ void palette_to_texels(const std::uint8_t* src, int src_pitch, int width, int ro
 void page_to_texels(const std::uint8_t* page, const std::uint32_t* lut, void* dst, int dst_pitch) {
     if (dst_pitch < SCREEN_ROW * 4) return;
     auto* out = static_cast<std::uint8_t*>(dst);
-#if defined(KESTREL_SSE2)
-    if (cpu::in_use() != cpu::Form::PLAIN) return page_to_texels_v128(page, lut, out, dst_pitch);
+    switch (cpu::in_use()) {
+#if defined(KESTREL_AVX2)
+    case cpu::Form::V256: return page_to_texels_v256(page, lut, out, dst_pitch);
+    case cpu::Form::V128: return page_to_texels_v128(page, lut, out, dst_pitch);
+#elif defined(KESTREL_SSE2)
+    case cpu::Form::V256:
+    case cpu::Form::V128: return page_to_texels_v128(page, lut, out, dst_pitch);
 #endif
-    page_to_texels_plain(page, lut, out, dst_pitch);
+    default: return page_to_texels_plain(page, lut, out, dst_pitch);
+    }
 }
 
 }  // namespace platform
