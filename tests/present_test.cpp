@@ -47,14 +47,15 @@ Texels doubled_then_looked_up(const std::uint8_t* page, const std::vector<std::u
     return texels;
 }
 
-// The first texel where the one pass differs from `want`, as "(x, y)", or "" where none does.
-std::string first_difference(const std::uint8_t* page, const std::vector<std::uint32_t>& lut, const Texels& want) {
+// The first texel where the one pass differs from `want`: its place in the 640x480 screen
+// (y * 640 + x), or -1 where none does.
+long first_difference(const std::uint8_t* page, const std::vector<std::uint32_t>& lut, const Texels& want) {
     static Texels got;
     got.assign(want.size(), 0xDEADBEEF);
     platform::page_to_texels(page, lut.data(), got.data(), SW * 4);
     for (std::size_t i = 0; i < got.size(); ++i)
-        if (got[i] != want[i]) return "(" + std::to_string(i % SW) + ", " + std::to_string(i / SW) + ")";
-    return "";
+        if (got[i] != want[i]) return static_cast<long>(i);
+    return -1;
 }
 
 Bytes blank_page(std::uint8_t colour = 0) {
@@ -110,7 +111,7 @@ TEST(PageToTexels, GivesScale2xThenTheLookupOnRandomPages) {
     pages.emplace_back("specks", specks);
     fixture::in_every_form([&](platform::cpu::Form) {
         for (const auto& [what, page] : pages)
-            EXPECT_EQ(first_difference(page.data(), lut, doubled_then_looked_up(page.data(), lut)), "") << what;
+            EXPECT_EQ(first_difference(page.data(), lut, doubled_then_looked_up(page.data(), lut)), -1) << what;
     });
 }
 
@@ -143,13 +144,13 @@ public:
         ++pages;
         doubled_then_looked_up(page, lut_, want_);
         fixture::in_every_form([&](platform::cpu::Form) {
-            const std::string at = first_difference(page, lut_, want_);
-            if (!at.empty() && failures.size() < 5) failures.push_back("page " + std::to_string(pages) + " at " + at);
+            const long at = first_difference(page, lut_, want_);
+            if (at >= 0 && failed_at.x < 0) failed_at = {pages, at % SW, at / SW};
         });
         HeadlessSystem::show_page(page);
     }
     long pages = 0;
-    std::vector<std::string> failures;
+    struct { long page = 0, x = -1, y = -1; } failed_at;  // the first difference found
 
 private:
     std::vector<std::uint32_t> lut_ = distinct_lut();
@@ -189,7 +190,8 @@ TEST(PageToTexels, GivesScale2xThenTheLookupOnEveryReferenceFrame) {
         platform::set_system(nullptr);
         EXPECT_EQ(code, 0);
         EXPECT_GE(screen.pages, script.frames().value_or(1));
-        EXPECT_TRUE(screen.failures.empty()) << screen.failures.front();
+        EXPECT_EQ(screen.failed_at.x, -1) << "page " << screen.failed_at.page << " differs at (" << screen.failed_at.x
+                                          << ", " << screen.failed_at.y << ")";
         ++replays;
     }
     EXPECT_GE(replays, 3);

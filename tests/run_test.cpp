@@ -344,6 +344,7 @@ TEST(HeadlessRun, ShipFliesInThenKeepsToItsBoxAndFires) {
 }
 
 TEST(GameProgram, WithoutADisplaySaysSoInOneLineAndFails) {
+    if (!fs::exists(testrun::binary_dir() / "kestrel")) GTEST_SKIP() << "built without SDL2: there is no window program";
     const path err = testrun::temp_folder("nodisplay") / "err.txt";
     for (const char* driver : {"offscreen", "dummy"}) {
         const std::string cmd = "cd " + testrun::data_dir().string() + " && env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=" +
