@@ -23,22 +23,25 @@ namespace {
 constexpr int PAGE_W = PAGE_WIDTH, PAGE_H = PAGE_HEIGHT;
 constexpr int SCREEN_ROW = PAGE_W * 2;  // bytes of one doubled row
 
-// Rows of the source run: the row above / below, or the row itself at the page's top and
-// bottom edge, where a missing neighbour counts as equal to the pixel.
-inline const std::uint8_t* row_above(const std::uint8_t* row, int y) { return y > 0 ? row - PAGE_W : row; }
-inline const std::uint8_t* row_below(const std::uint8_t* row, int y) { return y < PAGE_H - 1 ? row + PAGE_W : row; }
+// Page row y and the two rows of the screen it becomes: the row above and below (the row
+// itself at the page's top and bottom edge, where a missing neighbour counts as equal to the
+// pixel), and the first bytes of the doubled rows in `out`, `pitch` bytes apart.
+struct Rows {
+    const std::uint8_t *row, *above, *below;
+    std::uint8_t *top, *bottom;
+};
+inline Rows rows_of(const std::uint8_t* page, int y, std::uint8_t* out, int pitch) {
+    const std::uint8_t* row = page + 4 + y * PAGE_W;
+    std::uint8_t* top = out + static_cast<std::ptrdiff_t>(2 * y) * pitch;
+    return {row, y > 0 ? row - PAGE_W : row, y < PAGE_H - 1 ? row + PAGE_W : row, top, top + pitch};
+}
 
 // ---- Scale2x ----------------------------------------------------------------------------------
 
 void scale_2x_plain(const std::uint8_t* page, std::uint8_t* screen, int pitch) {
     if (pitch < SCREEN_ROW) return;
-    const std::uint8_t* pixels = page + 4;
     for (int y = 0; y < PAGE_H; ++y) {
-        const std::uint8_t* row = pixels + y * PAGE_W;
-        const std::uint8_t* above = row_above(row, y);
-        const std::uint8_t* below = row_below(row, y);
-        std::uint8_t* top = screen + static_cast<std::ptrdiff_t>(2 * y) * pitch;
-        std::uint8_t* bottom = top + pitch;
+        const auto [row, above, below, top, bottom] = rows_of(page, y, screen, pitch);
         for (int x = 0; x < PAGE_W; ++x) {
             const std::uint8_t E = row[x];
             const std::uint8_t B = above[x];
@@ -60,26 +63,30 @@ void scale_2x_plain(const std::uint8_t* page, std::uint8_t* screen, int pitch) {
     }
 }
 
+#if defined(KESTREL_SSE2)
+// Pixels x..x+15 of a row, each with its four neighbours, and where the rule keeps every
+// corner (B = H or D = F).
+struct Around {
+    __m128i E, D, F, B, H, keep;
+};
+inline Around around(const std::uint8_t* row, const std::uint8_t* above, const std::uint8_t* below, int x) {
+    auto load = [](const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    const __m128i D = load(row + x - 1), F = load(row + x + 1), B = load(above + x), H = load(below + x);
+    return {load(row + x), D, F, B, H, _mm_or_si128(_mm_cmpeq_epi8(B, H), _mm_cmpeq_epi8(D, F))};
+}
+
+#endif
+
 #if defined(KESTREL_SSE2) && !defined(KESTREL_WASM128)
 
 // Sixteen pixels at a time. The rule, written as masks: a corner takes its neighbour where
 // the two neighbours it looks at agree and the pair across (B/H, D/F) does not.
 void scale_2x_v128(const std::uint8_t* page, std::uint8_t* screen, int pitch) {
     if (pitch < SCREEN_ROW) return;
-    const std::uint8_t* pixels = page + 4;
     for (int y = 0; y < PAGE_H; ++y) {
-        const std::uint8_t* row = pixels + y * PAGE_W;
-        const std::uint8_t* above = row_above(row, y);
-        const std::uint8_t* below = row_below(row, y);
-        std::uint8_t* top = screen + static_cast<std::ptrdiff_t>(2 * y) * pitch;
-        std::uint8_t* bottom = top + pitch;
+        const auto [row, above, below, top, bottom] = rows_of(page, y, screen, pitch);
         for (int x = 0; x < PAGE_W; x += 16) {
-            const __m128i E = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
-            const __m128i D = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x - 1));
-            const __m128i F = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x + 1));
-            const __m128i B = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + x));
-            const __m128i H = _mm_loadu_si128(reinterpret_cast<const __m128i*>(below + x));
-            const __m128i keep = _mm_or_si128(_mm_cmpeq_epi8(B, H), _mm_cmpeq_epi8(D, F));
+            const auto [E, D, F, B, H, keep] = around(row, above, below, x);
             // Where B = H or D = F the differences from E are cleared once, so that no
             // corner can take a neighbour there.
             const __m128i dE = _mm_andnot_si128(keep, _mm_xor_si128(D, E));
@@ -100,13 +107,8 @@ void scale_2x_v128(const std::uint8_t* page, std::uint8_t* screen, int pitch) {
 // 128-bit lane, so the two halves of each output pair are put back in order before storing.
 __attribute__((target("avx2"))) void scale_2x_v256(const std::uint8_t* page, std::uint8_t* screen, int pitch) {
     if (pitch < SCREEN_ROW) return;
-    const std::uint8_t* pixels = page + 4;
     for (int y = 0; y < PAGE_H; ++y) {
-        const std::uint8_t* row = pixels + y * PAGE_W;
-        const std::uint8_t* above = row_above(row, y);
-        const std::uint8_t* below = row_below(row, y);
-        std::uint8_t* top = screen + static_cast<std::ptrdiff_t>(2 * y) * pitch;
-        std::uint8_t* bottom = top + pitch;
+        const auto [row, above, below, top, bottom] = rows_of(page, y, screen, pitch);
         for (int x = 0; x < PAGE_W; x += 32) {
             const __m256i E = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x));
             const __m256i D = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x - 1));
@@ -136,13 +138,8 @@ __attribute__((target("avx2"))) void scale_2x_v256(const std::uint8_t* page, std
 // x86 form, each corner chosen with one bit select. There is no wider form.
 void scale_2x_v128(const std::uint8_t* page, std::uint8_t* screen, int pitch) {
     if (pitch < SCREEN_ROW) return;
-    const std::uint8_t* pixels = page + 4;
     for (int y = 0; y < PAGE_H; ++y) {
-        const std::uint8_t* row = pixels + y * PAGE_W;
-        const std::uint8_t* above = row_above(row, y);
-        const std::uint8_t* below = row_below(row, y);
-        std::uint8_t* top = screen + static_cast<std::ptrdiff_t>(2 * y) * pitch;
-        std::uint8_t* bottom = top + pitch;
+        const auto [row, above, below, top, bottom] = rows_of(page, y, screen, pitch);
         for (int x = 0; x < PAGE_W; x += 16) {
             const v128_t E = wasm_v128_load(row + x);
             const v128_t D = wasm_v128_load(row + x - 1);
@@ -210,13 +207,8 @@ void palette_to_texels_v128(const std::uint8_t* src, int src_pitch, int width, i
 // ---- page to texels in one pass --------------------------------------------------------------------
 
 void page_to_texels_plain(const std::uint8_t* page, const std::uint32_t* lut, std::uint8_t* dst, int dst_pitch) {
-    const std::uint8_t* pixels = page + 4;
     for (int y = 0; y < PAGE_H; ++y) {
-        const std::uint8_t* row = pixels + y * PAGE_W;
-        const std::uint8_t* above = row_above(row, y);
-        const std::uint8_t* below = row_below(row, y);
-        std::uint8_t* top = dst + static_cast<std::ptrdiff_t>(2 * y) * dst_pitch;
-        std::uint8_t* bottom = top + dst_pitch;
+        const auto [row, above, below, top, bottom] = rows_of(page, y, dst, dst_pitch);
         for (int x = 0; x < PAGE_W; ++x) {
             const std::uint8_t E = row[x], B = above[x], H = below[x], D = row[x - 1], F = row[x + 1];
             std::uint8_t tl = E, tr = E, bl = E, br = E;
@@ -248,15 +240,10 @@ inline __m128i select(__m128i mask, __m128i yes, __m128i no) {
 // masks of scale_2x_v128, sixteen pixels a step. Steps in flat colour, where no corner
 // changes, store each texel twice in both rows.
 void page_to_texels_v128(const std::uint8_t* page, const std::uint32_t* lut, std::uint8_t* dst, int dst_pitch) {
-    const std::uint8_t* pixels = page + 4;
     const __m128i zero = _mm_setzero_si128();
     std::uint32_t run[PAGE_W + 2];  // run[1 + x]: the texel of row[x], x = -1 .. PAGE_W
     for (int y = 0; y < PAGE_H; ++y) {
-        const std::uint8_t* row = pixels + y * PAGE_W;
-        const std::uint8_t* above = row_above(row, y);
-        const std::uint8_t* below = row_below(row, y);
-        std::uint8_t* top = dst + static_cast<std::ptrdiff_t>(2 * y) * dst_pitch;
-        std::uint8_t* bottom = top + dst_pitch;
+        const auto [row, above, below, top, bottom] = rows_of(page, y, dst, dst_pitch);
         run[0] = lut[row[-1]];
         for (int x = 0; x < PAGE_W; x += 16) {
             std::uint32_t words[4];
@@ -266,12 +253,7 @@ void page_to_texels_v128(const std::uint8_t* page, const std::uint32_t* lut, std
         }
         run[PAGE_W + 1] = lut[row[PAGE_W]];
         for (int x = 0; x < PAGE_W; x += 16) {
-            const __m128i E = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
-            const __m128i D = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x - 1));
-            const __m128i F = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x + 1));
-            const __m128i B = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + x));
-            const __m128i H = _mm_loadu_si128(reinterpret_cast<const __m128i*>(below + x));
-            const __m128i keep = _mm_or_si128(_mm_cmpeq_epi8(B, H), _mm_cmpeq_epi8(D, F));
+            const auto [E, D, F, B, H, keep] = around(row, above, below, x);
             // Where a corner takes its neighbour (which may equal the pixel itself).
             const __m128i tl = _mm_andnot_si128(keep, _mm_cmpeq_epi8(D, B));
             const __m128i tr = _mm_andnot_si128(keep, _mm_cmpeq_epi8(B, F));
@@ -318,15 +300,10 @@ __attribute__((target("avx2"))) inline __m256i widened(const std::uint8_t* mask)
 
 __attribute__((target("avx2"))) void page_to_texels_v256(const std::uint8_t* page, const std::uint32_t* lut,
                                                          std::uint8_t* dst, int dst_pitch) {
-    const std::uint8_t* pixels = page + 4;
     std::uint32_t run[PAGE_W + 2];  // run[1 + x]: the texel of row[x], x = -1 .. PAGE_W
     alignas(32) std::uint8_t masks[4][32];
     for (int y = 0; y < PAGE_H; ++y) {
-        const std::uint8_t* row = pixels + y * PAGE_W;
-        const std::uint8_t* above = row_above(row, y);
-        const std::uint8_t* below = row_below(row, y);
-        std::uint8_t* top = dst + static_cast<std::ptrdiff_t>(2 * y) * dst_pitch;
-        std::uint8_t* bottom = top + dst_pitch;
+        const auto [row, above, below, top, bottom] = rows_of(page, y, dst, dst_pitch);
         for (int x = -1; x <= PAGE_W; ++x) run[1 + x] = lut[row[x]];
         for (int x = 0; x < PAGE_W; x += 32) {
             const __m256i D = load32(row + x - 1), F = load32(row + x + 1);
