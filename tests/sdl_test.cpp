@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "platform/headless.h"
+#include "platform/image.h"
+#include "platform/present.h"
 #include "platform/sdl_system.h"
 #include "src/SHIP.h"
 
@@ -293,6 +295,27 @@ TEST_F(SdlBackend, EveryScreenByteShowsInItsPaletteColour) {
     system_->lock_screen();
     system_->unlock_screen();
     check("after a palette change");
+}
+
+// The game's frames take the one pass from the page: the picture is the page doubled by the
+// Scale2x rule, each pixel in its palette colour.
+TEST_F(SdlBackend, AShownPageIsThePageDoubledInItsPaletteColours) {
+    for (int i = 0; i < 256; ++i) system_->set_palette(i, noisy_entry(i));
+    std::vector<std::uint8_t> page(4 + platform::PAGE_WIDTH * platform::PAGE_HEIGHT + 1, 0);
+    platform::write_image_header(page.data(), platform::PAGE_WIDTH, platform::PAGE_HEIGHT);
+    for (int y = 0; y < platform::PAGE_HEIGHT; ++y)
+        for (int x = 0; x < platform::PAGE_WIDTH; ++x)  // edges of every slope for the rule to round
+            page[4 + static_cast<std::size_t>(y) * platform::PAGE_WIDTH + x] = static_cast<std::uint8_t>((x + y / 3) % 5 * 50 + (x * y) % 3);
+    system_->show_page(page.data());
+    std::vector<std::uint8_t> doubled(static_cast<std::size_t>(platform::SCREEN_W) * platform::SCREEN_H);
+    platform::scale_2x(page.data(), doubled.data(), platform::SCREEN_W);
+    std::vector<platform::Rgb> picture;
+    ASSERT_TRUE(system_->shown_picture(picture));
+    for (std::size_t i = 0; i < doubled.size(); ++i) {
+        const platform::Rgb want = platform::palette_rgb(noisy_entry(doubled[i]));
+        ASSERT_TRUE(picture[i].r == want.r && picture[i].g == want.g && picture[i].b == want.b)
+            << "pixel (" << i % platform::SCREEN_W << ", " << i / platform::SCREEN_W << ")";
+    }
 }
 
 } // namespace
