@@ -1,5 +1,5 @@
-// SCREEN -- the page every frame is drawn into, its presentation on the 640x480 screen
-// (doubled with the Scale2x rule), and the status area's energy bar.
+// SCREEN -- the page every frame is drawn into and its presentation on the 640x480 screen
+// (doubled with the Scale2x rule). The status area's energy bar is the ship's (SHIP.h).
 // Owns the module-wide page pointers; reaches the platform's screen only inside SCALE_2X.
 #pragma once
 #include <cstddef>
@@ -17,7 +17,3 @@ extern std::uint8_t* SCREEN_BUFFER_PTR;
 // Shows the page whose header IMAGE points at, doubled with the Scale2x rule, on the
 // platform's screen (platform::System::show_page; the rule itself is platform::scale_2x).
 void SCALE_2X(std::uint8_t*& IMAGE);
-
-class SHIPTYPE;
-// Status area background (rows 200-239, colour 2) and the energy bar (colour 14).
-void SHIP_DRAW_ENERGY(SHIPTYPE& SHIP);

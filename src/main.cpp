@@ -1,18 +1,18 @@
-#include "main.h"
+#include "src/main.h"
 
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
 
-#include "COLLIDE.h"
-#include "IMAGE.h"
-#include "numbers.h"
 #include "platform/files.h"
 #include "platform/image.h"
 #include "platform/quote.h"
 #include "platform/random.h"
 #include "platform/system.h"
+#include "src/COLLIDE.h"
+#include "src/IMAGE.h"
+#include "src/numbers.h"
 
 std::string PATH;
 
