@@ -10,10 +10,13 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/headless.h"
 #include "platform/quote.h"
+#include "platform/whole_file.h"
 #include "src/main.h"
 #include "tools/common/png_out.h"
 #include "tools/common/replay.h"
@@ -72,15 +75,9 @@ long resident_kb() {
     return at ? std::atol(at + 8) : -1;
 }
 
-// "FILE: cannot be written (reason)", the file's name quoted when it holds odd bytes.
-std::string cannot_write(const std::string& file) {
-    const int why = errno;
-    return platform::printable(file, 200) + ": cannot be written" + (why ? std::string(" (") + std::strerror(why) + ")" : "");
-}
-
 class Observer : public FRAME_OBSERVER {
 public:
-    Observer(const Options& o, platform::HeadlessSystem& sys, std::FILE* state, std::FILE* objmap)
+    Observer(const Options& o, platform::HeadlessSystem& sys, platform::WholeFile* state, platform::WholeFile* objmap)
         : options_(o), sys_(sys), state_(state), objmap_(objmap) {}
     void set_script(platform::KeyScript s) { script_ = std::move(s); has_script_ = true; }
     void set_random(std::uint64_t seed) { random_ = std::make_unique<RandomKeys>(seed); }
@@ -98,8 +95,7 @@ public:
             }
             text += '\n';
         }
-        errno = 0;
-        if (std::fwrite(text.data(), 1, text.size(), objmap_) != text.size()) fail(cannot_write(options_.objmap_file));
+        if (!objmap_->write(text)) fail(objmap_->error());
     }
 
     void FRAME_BEGIN(long frame) override {
@@ -114,9 +110,7 @@ public:
         if (state_ && failed_.empty()) {
             state_line(frame, game, line_);
             line_ += '\n';
-            errno = 0;
-            if (std::fwrite(line_.data(), 1, line_.size(), state_) != line_.size())
-                fail(cannot_write(options_.state_file));
+            if (!state_->write(line_)) fail(state_->error());
         }
         if (!options_.png_dir.empty() && frame % options_.png_every == 0 && failed_.empty()) write_pngs(frame, game);
         if (options_.memory_every > 0 && frame % options_.memory_every == 0)
@@ -155,8 +149,8 @@ private:
 
     const Options& options_;
     platform::HeadlessSystem& sys_;
-    std::FILE* state_;
-    std::FILE* objmap_;
+    platform::WholeFile* state_;
+    platform::WholeFile* objmap_;
     platform::KeyScript script_;
     bool has_script_ = false;
     std::unique_ptr<RandomKeys> random_;
@@ -165,80 +159,98 @@ private:
     std::string failed_;
 };
 
+// Where the game finds its files, or the one line that says why it cannot be used.
+std::string data_folder_problem(const std::string& data) {
+    if (data.empty()) return "--data: the data folder's name is empty";
+    const std::string name = platform::printable(data, 200);
+    std::error_code ec;
+    const auto st = std::filesystem::status(data, ec);
+    if (ec && ec.value() == ELOOP) return name + ": a loop of symbolic links, not a data folder";
+    if (!std::filesystem::exists(st)) return name + ": no such data folder";
+    if (!std::filesystem::is_directory(st)) return name + ": not a folder (--data names the folder of the data files)";
+    if (::access(data.c_str(), R_OK | X_OK) != 0)
+        return name + ": the data folder cannot be read (" + std::strerror(errno) + ")";
+    return "";
+}
+
+int refuse(int code, const std::string& line) {
+    std::fprintf(stderr, "kestrel-headless: %s\n", line.c_str());
+    return code;
+}
+
 } // namespace
 
 int run(const Options& given) {
     // Output paths are taken relative to where the runner was started, not the data folder.
     Options options = given;
     if (!options.png_dir.empty()) options.png_dir = std::filesystem::absolute(options.png_dir).string();
-    platform::HeadlessSystem sys;
-    platform::set_system(&sys);
+    if (const std::string problem = data_folder_problem(options.data); !problem.empty()) return refuse(1, problem);
 
-    std::error_code ec;
-    if (!options.png_dir.empty()) {
-        std::filesystem::create_directories(options.png_dir, ec);
-        if (ec) {
-            std::fprintf(stderr, "kestrel-headless: %s: cannot create the folder\n", options.png_dir.c_str());
-            return 1;
-        }
-    }
+    // Every input is read and checked before any output is opened, and no output is one of
+    // them: nothing of the user's is lost to a typo or a failed start.
     platform::KeyScript script;
     if (!options.keys.empty()) {
         try {
             script = platform::KeyScript::load(options.keys);
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "kestrel-headless: %s\n", e.what());
-            return 1;
+            return refuse(1, e.what());
         }
+        for (const std::string& warning : script.warnings()) std::fprintf(stderr, "kestrel-headless: %s\n", warning.c_str());
         // The script's header makes it a replay.
         cli::take_header(script, options.seed, options.frames);
     }
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> state(nullptr, std::fclose);
-    if (!options.state_file.empty()) {
-        errno = 0;
-        state.reset(std::fopen(options.state_file.c_str(), "wb"));
-        if (!state) {
-            std::fprintf(stderr, "kestrel-headless: %s\n", cannot_write(options.state_file).c_str());
-            return 1;
-        }
+    // A run with no end would print nothing and never stop.
+    if (!options.frames)
+        return refuse(2, "how many frames? give --frames N, or a key script whose header says \"# seed N frames N\"");
+    std::vector<platform::NamedFile> inputs, outputs;
+    if (!options.keys.empty()) inputs.push_back({options.keys, "the key script (--keys)"});
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(options.data, ec))
+        inputs.push_back({entry.path().string(), "a data file"});
+    if (!options.state_file.empty()) outputs.push_back({options.state_file, "--state"});
+    if (!options.objmap_file.empty()) outputs.push_back({options.objmap_file, "--objmap"});
+    if (const std::string clash = platform::file_clash(inputs, outputs); !clash.empty()) return refuse(2, clash);
+
+    if (!options.png_dir.empty()) {
+        std::filesystem::create_directories(options.png_dir, ec);
+        if (ec) return refuse(1, platform::printable(options.png_dir, 200) + ": cannot create the folder (" + ec.message() + ")");
     }
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> objmap(nullptr, std::fclose);
-    if (!options.objmap_file.empty()) {
-        errno = 0;
-        objmap.reset(std::fopen(options.objmap_file.c_str(), "wb"));
-        if (!objmap) {
-            std::fprintf(stderr, "kestrel-headless: %s\n", cannot_write(options.objmap_file).c_str());
-            return 1;
-        }
-    }
+    platform::WholeFile state, objmap;
+    if (!options.state_file.empty() && !state.open(options.state_file)) return refuse(1, state.error());
+    if (!options.objmap_file.empty() && !objmap.open(options.objmap_file)) return refuse(1, objmap.error());
+
+    platform::HeadlessSystem sys;
+    platform::set_system(&sys);
     // The game reads its files from the current folder, as it does when started for real.
     const auto here = std::filesystem::current_path();
     std::filesystem::current_path(options.data, ec);
     if (ec) {
-        std::fprintf(stderr, "kestrel-headless: %s: no such data folder\n", options.data.c_str());
-        return 1;
+        platform::set_system(nullptr);
+        return refuse(1, platform::printable(options.data, 200) + ": the data folder cannot be entered (" + ec.message() + ")");
     }
-    Observer observer(options, sys, state.get(), objmap.get());
+    Observer observer(options, sys, state.is_open() ? &state : nullptr, objmap.is_open() ? &objmap : nullptr);
     if (!options.keys.empty()) observer.set_script(std::move(script));
     if (options.random_keys) observer.set_random(*options.random_keys);
-    const int code = MAIN_RUN(options.seed, &observer, "kestrel-headless", "give the data folder with --data DIR",
-                               options.frames);
+    int code = 0;
+    try {
+        code = MAIN_RUN(options.seed, &observer, "kestrel-headless", "give the data folder with --data DIR",
+                        options.frames);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "kestrel-headless: there is not the memory to run the game\n");
+        code = 1;
+    }
     std::filesystem::current_path(here, ec);
     platform::set_system(nullptr);
-    // A full disk may show only now, when the last buffer is written out.
+    // A run that failed leaves the outputs as they were; a full disk may show only now, when
+    // the last buffer is written out.
     std::string failed = observer.failed();
-    auto close_checked = [&failed](std::unique_ptr<std::FILE, int (*)(std::FILE*)>& file, const std::string& name) {
-        if (!file) return;
-        errno = 0;
-        const bool bad = std::ferror(file.get()) != 0;
-        if ((std::fclose(file.release()) != 0 || bad) && failed.empty()) failed = cannot_write(name);
-    };
-    close_checked(state, options.state_file);
-    close_checked(objmap, options.objmap_file);
-    if (code == 0 && !failed.empty()) {
-        std::fprintf(stderr, "kestrel-headless: %s\n", failed.c_str());
-        return 1;
+    if (code == 0 && failed.empty()) {
+        for (platform::WholeFile* file : {&state, &objmap})
+            if (file->is_open() && !file->commit() && failed.empty()) failed = file->error();
     }
+    state.discard();
+    objmap.discard();
+    if (code == 0 && !failed.empty()) return refuse(1, failed);
     return code;
 }
 
