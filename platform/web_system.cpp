@@ -5,6 +5,8 @@
 // file of the project that includes Emscripten's headers; it knows nothing of the game.
 #include "platform/web_system.h"
 
+#include "platform/present.h"
+
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
@@ -141,6 +143,7 @@ struct WebKeys {
 
 WebSystem::WebSystem(const char* canvas, Pace pace)
     : canvas_(canvas), screen_(static_cast<std::size_t>(SCREEN_W) * SCREEN_H, 0),
+      page_(4 + static_cast<std::size_t>(PAGE_WIDTH) * PAGE_HEIGHT + 1, 0),
       rgba_(screen_.size(), rgba({0, 0, 0})), pad_(std::make_unique<EmscriptenGamepadEvent>()),
       pacing_(pace, browser_seconds()) {
     lut_.fill(rgba({0, 0, 0}));
@@ -205,7 +208,18 @@ void WebSystem::set_palette(int index, std::uint32_t entry) {
 
 // The page paints at most once per animation frame, so the screen is converted only then:
 // a screen shown over by the next frame of the same animation frame costs nothing more.
-void WebSystem::unlock_screen() { shown_ = false; }
+void WebSystem::unlock_screen() {
+    shown_ = false;
+    from_page_ = false;
+}
+
+void WebSystem::show_page(const std::uint8_t* page) {
+    if (page) {
+        std::memcpy(page_.data(), page, page_.size());
+        from_page_ = true;
+    }
+    shown_ = false;
+}
 
 bool WebSystem::key_down(int scancode) {
     return scancode >= 0 && scancode < KEY_COUNT && held_.test(static_cast<std::size_t>(scancode));
@@ -274,17 +288,15 @@ void WebSystem::redraw() {
 }
 
 void WebSystem::show() {
-    const bool as_page = page_ && kestrel_page_view();
+    const bool as_page = from_page_ && kestrel_page_view();
     if (shown_ && as_page == shown_page_ && paused_ == shown_paused_) return;
-    const std::uint8_t* src = as_page ? page_ : screen_.data();
-    const int w = as_page ? SCREEN_W / 2 : SCREEN_W, h = as_page ? SCREEN_H / 2 : SCREEN_H;
-    std::uint32_t* dst = rgba_.data();
-    for (std::size_t i = 0, n = static_cast<std::size_t>(w) * h; i < n; i += 4) {
-        dst[i] = lut_[src[i]];
-        dst[i + 1] = lut_[src[i + 1]];
-        dst[i + 2] = lut_[src[i + 2]];
-        dst[i + 3] = lut_[src[i + 3]];
-    }
+    if (as_page)
+        palette_to_texels(page_.data() + 4, PAGE_WIDTH, PAGE_WIDTH, PAGE_HEIGHT, lut_.data(), rgba_.data(), PAGE_WIDTH * 4);
+    else if (from_page_)
+        page_to_texels(page_.data(), lut_.data(), rgba_.data(), SCREEN_W * 4);
+    else
+        palette_to_texels(screen_.data(), SCREEN_W, SCREEN_W, SCREEN_H, lut_.data(), rgba_.data(), SCREEN_W * 4);
+    const int w = as_page ? PAGE_WIDTH : SCREEN_W, h = as_page ? PAGE_HEIGHT : SCREEN_H;
     kestrel_show(canvas_.c_str(), rgba_.data(), w, h, paused_ ? 1 : 0);
     shown_ = true;
     shown_page_ = as_page;

@@ -32,6 +32,9 @@ public:
     std::uint8_t* lock_screen() override { return screen_.data(); }
     // The page shows the screen through the palette at the end of this animation frame.
     void unlock_screen() override;
+    // The same for the game's page: kept as it is now, doubled and looked up in one pass
+    // when the animation frame ends.
+    void show_page(const std::uint8_t* page) override;
     int pitch() const override { return SCREEN_W; }
     void set_palette(int index, std::uint32_t entry) override;
     bool key_down(int scancode) override;
@@ -69,11 +72,9 @@ public:
     void resume();
     bool paused() const { return paused_; }
 
-    // The game's 320x240 page, which the canvas shows itself, enlarged by the page, when the
-    // page asks for an odd zoom (a whole multiple of the page, where Scale2x's doubled screen
-    // would not divide evenly).
-    void set_page(const std::uint8_t* page) { page_ = page; }
-    // Puts the screen on the canvas again, in the form and with the overlay now asked for.
+    // Puts the screen on the canvas again, in the form and with the overlay now asked for:
+    // for an odd zoom (a whole multiple of the page, where Scale2x's doubled screen would not
+    // divide evenly) the game's 320x240 page itself, which the page enlarges.
     void redraw();
 
     // Seconds of browser time spent inside `frame` so far, and the number of calls.
@@ -97,6 +98,8 @@ private:
 
     std::string canvas_;
     std::vector<std::uint8_t> screen_;
+    std::vector<std::uint8_t> page_;        // the game's last page shown, with header and spare byte
+    bool from_page_ = false;                // the page, not the screen, is what to show
     std::vector<std::uint32_t> rgba_;       // the screen as the canvas takes it, RGBA bytes
     std::array<std::uint32_t, 256> lut_{};  // palette index -> RGBA pixel
     std::bitset<KEY_COUNT> live_;           // the keyboard's keys held
@@ -106,7 +109,6 @@ private:
     bool shown_ = false;                    // the screen is on the canvas (a black one at first)
     bool shown_page_ = false;               // ... as the page itself, not Scale2x's screen
     bool shown_paused_ = false;             // ... with "PAUSED" over it
-    const std::uint8_t* page_ = nullptr;
     bool pausable_ = false;
     bool paused_ = false;
     bool end_now_ = false;                  // Escape while paused

@@ -27,7 +27,6 @@
 #include "platform/headless.h"
 #include "platform/quote.h"
 #include "platform/web_system.h"
-#include "src/SCREEN.h"
 #include "src/main.h"
 #include "tools/common/number_text.h"
 #include "tools/common/replay.h"
@@ -120,7 +119,6 @@ public:
         if (script_) cli::take_header(*script_, options_.seed, options_.frames);
         loop_.END_AFTER(options_.frames);
         loop_.START(options_.seed);
-        system_.set_page(SCREEN_BUFFER_PTR);
         if (!script_) system_.allow_pause();
         // The key script's name as messages show it, for the page's own lines.
         nlohmann::json started = {{"seed", loop_.SEED()}};
