@@ -55,7 +55,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     record::FrameKeys keys(*window);
-    record::Recording recording(keys, state.get());
+    // The sound, mixed for the state lines; bad sound data leaves the game silent, never unplayable.
+    headless::AudioTrack audio;
+    try {
+        audio.load();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kestrel-record: %s; playing without sound\n", e.what());
+    }
+    record::Recording recording(keys, state.get(), &audio);
     // The seed the game would take itself, chosen here so that the script can name it.
     const std::uint32_t seed = keys.seed_seconds();
     platform::set_system(&keys);

@@ -30,8 +30,9 @@ void Recording::FRAME_BEGIN(long frame) {
 }
 
 void Recording::FRAME_END(long frame, const GAMETYPE& game) {
+    if (audio_) audio_->frame(game, keys_.key_down(platform::KEY_M), keys_.key_down(platform::KEY_N));
     if (!state_ || !failed_.empty()) return;
-    headless::state_line(frame, game, line_);
+    headless::state_line(frame, game, audio_ ? audio_->crc() : 0, line_);
     line_ += '\n';
     if (std::fwrite(line_.data(), 1, line_.size(), state_) != line_.size()) failed_ = "cannot be written";
 }

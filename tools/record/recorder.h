@@ -13,6 +13,7 @@
 #include "platform/headless.h"
 #include "platform/system.h"
 #include "src/main.h"
+#include "tools/headless/audio.h"
 
 namespace record {
 
@@ -51,7 +52,11 @@ private:
 // calls it; `finish` closes the last frame once the loop has ended.
 class Recording final : public FRAME_OBSERVER {
 public:
-    Recording(FrameKeys& keys, std::FILE* state) : keys_(keys), state_(state) {}
+    // `audio`, when not null, mixes every frame's sound (M and N read as the game's keys are,
+    // so that the key script holds them) for the state lines' audio_crc.
+    Recording(FrameKeys& keys, std::FILE* state, headless::AudioTrack* audio = nullptr)
+        : keys_(keys), state_(state), audio_(audio) {}
+    const headless::AudioTrack* audio() const { return audio_; }
 
     void FRAME_BEGIN(long frame) override;
     void FRAME_END(long frame, const GAMETYPE& game) override;
@@ -68,6 +73,7 @@ private:
 
     FrameKeys& keys_;
     std::FILE* state_;
+    headless::AudioTrack* audio_;
     long frames_ = 0;
     bool open_ = false;  // a frame has begun and its keys are not yet taken
     std::vector<platform::KeyScript::Step> steps_;
