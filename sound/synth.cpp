@@ -182,8 +182,8 @@ void Voice::render_tick(std::int32_t* left, std::int32_t* right) {
     }
     // 16 bits by 15: in lanes of 16-bit products where the machine has them.
     for (int i = 0; i < TICK_SAMPLES; ++i) {
-        left[i] += std::int32_t{wave[i]} * gain_l[i] >> 15;
-        right[i] += std::int32_t{wave[i]} * gain_r[i] >> 15;
+        left[i] += static_cast<std::int32_t>(wave[i]) * gain_l[i] >> 15;
+        right[i] += static_cast<std::int32_t>(wave[i]) * gain_r[i] >> 15;
     }
 }
 
