@@ -18,7 +18,7 @@ constexpr std::int32_t LIMIT = 30000;          // the limiter's ceiling, below f
 constexpr std::int32_t UNITY = 1 << 16;        // gains in 1/65536
 constexpr int LIMITER_RECOVERY_SHIFT = 12;     // the gain comes back by 1/4096 of the way a sample
 constexpr std::int32_t SMOOTHING = 47800;      // the output's one-pole low pass, about 10 kHz
-constexpr std::int32_t EFFECTS_GAIN = 200;     // the two buses into the limiter, in 256ths
+constexpr std::int32_t EFFECTS_GAIN = 170;     // the two buses into the limiter, in 256ths
 constexpr std::int32_t MUSIC_GAIN = 140;
 
 // An event's x on the drawn page (0..319) as a pan: never hard to one side.

@@ -82,7 +82,7 @@ TEST_F(AssetsTool, AMistakeInTheSoundIsNamedWithItsLine) {
         {"effects.txt", "effect dock", "effect dok", "is no sound the game raises"},
         {"effects.txt", "", "effect shot\n", "a second effect for \"shot\""},
         {"effects.txt", "", "layer wave=sine\n", "wave \"sine\" is none of pulse, triangle, saw, noise"},
-        {"effects.txt", "volume=105", "volume=300", "volume \"300\" is outside 0..255"},
+        {"effects.txt", "volume=80", "volume=300", "volume \"300\" is outside 0..255"},
         {"effects.txt", "effect dock priority=80 voices=1", "# no dock", "no effect for the sound dock"},
         {"music.txt", "", "pattern odd lead\nC4 H9\nend\n", "note \"H9\" is not a whole number"},
         {"music.txt", "lead=a1 harmony=arpmin bass=bass1 drums=beat1\n", "lead=a1 harmony=arpmin bass=bass1 drums=beat9\n",
