@@ -169,8 +169,8 @@ void Mixer::Impl::music_frame(const SOUND_EVENTS& events) {
     }
 }
 
-Mixer::Mixer() : impl_(new Impl) {}
-Mixer::~Mixer() { delete impl_; }
+Mixer::Mixer() : impl_(std::make_unique<Impl>()) {}
+Mixer::~Mixer() = default;
 
 void Mixer::load(const std::string& patches_file, const std::string& score_file) {
     Impl& s = *impl_;
