@@ -2,10 +2,9 @@
 
 #include <zlib.h>
 
-#include <sys/stat.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 #include "src/main.h"
 
@@ -55,58 +54,31 @@ std::array<unsigned char, 44> wav_header(std::uint32_t data) {
 
 } // namespace
 
-WavFile::~WavFile() { abandon(); }
-
 bool WavFile::open(const std::string& path) {
-    path_ = path;
-    // A regular file (or none yet) is made beside its name and takes it at the end; anything
-    // else named (a device, a pipe) is written in place, never replaced by a file.
-    struct stat st {};
-    const bool special = ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
-    temp_ = special ? std::string() : path + ".part";
-    errno = 0;
-    file_ = std::fopen(special ? path.c_str() : temp_.c_str(), "wb");
-    if (file_ == nullptr) return false;
+    data_bytes_ = 0;
+    if (!file_.open(path)) return false;
     const auto header = wav_header(0);
-    return write(header.data(), header.size()) && (data_bytes_ = 0, true);
+    return file_.write(std::string_view(reinterpret_cast<const char*>(header.data()), header.size()));
 }
 
 bool WavFile::write(const unsigned char* bytes, std::size_t count) {
-    if (file_ == nullptr || failed_) return false;
-    errno = 0;
-    if (std::fwrite(bytes, 1, count, file_) != count) failed_ = true;
     data_bytes_ += count;
-    return !failed_;
+    return file_.write(std::string_view(reinterpret_cast<const char*>(bytes), count));
 }
 
-bool WavFile::finish() {
-    if (file_ == nullptr) return false;
-    // A WAV's sizes are 32-bit: a run of more than about 6 hours does not fit one.
-    if (data_bytes_ > 0xFFFFFFFFull - 36) failed_ = true;
-    const auto header = wav_header(static_cast<std::uint32_t>(data_bytes_));
-    errno = 0;
-    // (In place, the header keeps the sizes unknown: a stream cannot go back to them.)
-    if (!failed_ && !temp_.empty() &&
-        (std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(header.data(), 1, header.size(), file_) != header.size()))
-        failed_ = true;
-    const bool bad = std::ferror(file_) != 0;
-    const bool closed = std::fclose(file_) == 0;
-    file_ = nullptr;
-    if (temp_.empty()) return !failed_ && !bad && closed;
-    if (failed_ || bad || !closed || std::rename(temp_.c_str(), path_.c_str()) != 0) {
-        const int why = errno;
-        std::remove(temp_.c_str());
-        errno = why;
-        return false;
+bool WavFile::commit() {
+    // A WAV's sizes are 32-bit: a run of more than about 6 hours does not fit one. A stream
+    // that cannot go back (a pipe) keeps the header's sizes at 0, as such streams do.
+    const auto header = wav_header(static_cast<std::uint32_t>(std::min<std::uint64_t>(data_bytes_, 0xFFFFFFFFull - 36)));
+    std::FILE* f = file_.stream();
+    if (f != nullptr && std::fflush(f) == 0 && std::fseek(f, 0, SEEK_SET) == 0) {
+        if (std::fwrite(header.data(), 1, header.size(), f) != header.size()) {
+            file_.discard();
+            return false;
+        }
+        std::fseek(f, 0, SEEK_END);
     }
-    return true;
-}
-
-void WavFile::abandon() {
-    if (file_ == nullptr) return;
-    std::fclose(file_);
-    file_ = nullptr;
-    if (!temp_.empty()) std::remove(temp_.c_str());
+    return file_.commit();
 }
 
 } // namespace headless

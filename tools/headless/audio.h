@@ -4,9 +4,9 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
+#include "platform/whole_file.h"
 #include "sound/sound.h"
 
 class GAMETYPE;
@@ -34,27 +34,22 @@ private:
     std::uint32_t crc_ = 0;
 };
 
-// A 16-bit stereo 48,000 Hz WAV written whole or not at all: the samples go to a file beside
-// the one named, which takes its name only once every byte and the header's sizes are written.
+// A 16-bit stereo 48,000 Hz WAV, written whole or not at all (platform::WholeFile): the
+// header's sizes are filled in at the end, where the output can go back to them.
 class WavFile {
 public:
-    WavFile() = default;
-    WavFile(const WavFile&) = delete;
-    WavFile& operator=(const WavFile&) = delete;
-    ~WavFile();
-    // False, with errno set, when the file cannot be made.
+    // False (error() says why) when it cannot be written at all.
     bool open(const std::string& path);
     bool write(const unsigned char* bytes, std::size_t count);
-    // Sizes into the header, closes and renames; false (the file removed) on any failure.
-    bool finish();
-    // Removes what was written: the run failed.
-    void abandon();
+    // Sizes into the header, then the file takes its name; false (error()) on any failure.
+    bool commit();
+    // Drops what was written: the run failed.
+    void discard() { file_.discard(); }
+    const std::string& error() const { return file_.error(); }
 
 private:
-    std::string path_, temp_;
-    std::FILE* file_ = nullptr;
+    platform::WholeFile file_;
     std::uint64_t data_bytes_ = 0;
-    bool failed_ = false;
 };
 
 } // namespace headless
