@@ -30,6 +30,7 @@ public:
 
     std::uint8_t* lock_screen() override { return real_.lock_screen(); }
     void unlock_screen() override { real_.unlock_screen(); }
+    void show_page(const std::uint8_t* page) override { real_.show_page(page); }
     int pitch() const override { return real_.pitch(); }
     void set_palette(int index, std::uint32_t entry) override { real_.set_palette(index, entry); }
     bool key_down(int scancode) override;
