@@ -12,6 +12,7 @@
 #include "src/OBJECTS.h"
 #include "src/SCREEN.h"
 #include "src/SHIP.h"
+#include "src/SOUNDS.h"
 #include "src/numbers.h"
 
 namespace {
@@ -130,6 +131,10 @@ public:
 private:
     std::array<std::uint64_t, ROWS> cells_{};
 };
+
+// What a hit sounds like: a flash, or the end by the explosion it dies with.
+SOUND_KIND hit_sound(const ENEMYTYPE& e) { return e.M_ENERGY > 0 ? SOUND_HIT : SOUND_DESTROYED(e.M_DEATH_ID); }
+SOUND_KIND hit_sound(const MAINENEMYTYPE& m) { return m.M_ENERGY > 0 ? SOUND_CLANG : SOUND_WRECK; }
 
 // ---- the parties --------------------------------------------------------------------------------
 
@@ -262,6 +267,7 @@ struct Contacts {
         stop(p, n, tag);
         e.M_ENERGY = e.M_ENERGY - p.M_ENERGY;
         e.M_DRAW_MODE = 1;
+        SOUND_RAISE(hit_sound(e), e.M_X);
         return e.M_ENERGY <= 0;
     }
 
@@ -291,7 +297,9 @@ struct Contacts {
             // Followers shield the body: they stop projectiles and take no damage.
             if (m.M_HAS_FOLLOWERS == -1)
                 each_bit(side.follower_boxes[k].near(near), [&](std::size_t j) {
-                    if (touch(s, side.followers[k][j])) stop(p, n, tag);
+                    if (!touch(s, side.followers[k][j])) return;
+                    SOUND_RAISE(SOUND_STRIKE, m.PS_FOLLOWERS[j * OBJECT_FOLLOWER_STEP].M_X);
+                    stop(p, n, tag);
                 });
         }
     }
@@ -302,7 +310,10 @@ struct Contacts {
 void COLLIDE_DO_COLLISION(SHIPTYPE& SHIP, OBJECTTYPE& OBJ, LEVELTYPE&) {
     const EnemySide side(OBJ);
     Contacts contacts{SHIP, OBJ};
-    if (SHIP.M_COUNTER <= 0) contacts.ship_contacts(side);
+    if (SHIP.M_COUNTER <= 0) {
+        contacts.ship_contacts(side);
+        if (SHIP.M_COUNTER > 0) SOUND_RAISE(SOUND_DAMAGE, SHIP.M_X);  // a hit starts its blinking
+    }
 
     each_flying(SHIP.PS_SHOTS, SHIP_SHOTS_USED(SHIP), [&](std::int32_t n, SHOTTYPE& shot) {
         contacts.projectile_contacts(side, shot, n, TAG_SHOT);
@@ -320,13 +331,16 @@ void COLLIDE_DO_COLLISION_LAYER(SHIPTYPE& SHIP, OBJECTTYPE& OBJ, LEVELTYPE&) {
     };
     std::int32_t first_free = 0;  // as in COLLIDE_DO_COLLISION: nothing here frees an explosion
 
-    if (SHIP.M_COUNTER <= 0 && on_scenery(party(SHIP.M_X, SHIP.M_Y, OBJECT_IMAGE(SHIP.S_IMAGE_COLLIDE, 0))))
+    if (SHIP.M_COUNTER <= 0 && on_scenery(party(SHIP.M_X, SHIP.M_Y, OBJECT_IMAGE(SHIP.S_IMAGE_COLLIDE, 0)))) {
         SHIP_HIT(SHIP, SCENERY_DAMAGE);
+        SOUND_RAISE(SOUND_SCRAPE, SHIP.M_X);
+    }
 
     each_flying(SHIP.PS_SHOTS, SHIP_SHOTS_USED(SHIP), [&](std::int32_t n, SHOTTYPE& shot) {
         if (!on_scenery(party(shot.M_X, shot.M_Y, OBJECT_IMAGE(SHIP.S_IMAGE, shot.M_START_FRAME + shot.M_FRAME))))
             return;
         shot.M_ACTIVE = 0;
+        SOUND_RAISE(SOUND_SPARK, shot.M_X);
         OBJ.START_EXPLOSION(SHIP, n, TAG_SHOT, first_free);
     });
     // The scenery costs the bullets nothing but their flight.

@@ -1,5 +1,6 @@
 #include "src/main.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -61,6 +62,8 @@ void MAIN_START(GAMETYPE& game, std::uint32_t seed) {
     SCREEN_BUFFER = game.MYPAGE.data();
     SCREEN_BUFFER_PTR = SCREEN_BUFFER + 4;
     PATH = "";
+    game.SOUNDS.CLEAR();
+    SOUND_LIST = &game.SOUNDS;
 
     game.FONT.INIT();
     game.FONT.S_IMAGE.M_FILENAME = "kv_font.put";
@@ -115,6 +118,7 @@ void MAIN_FRAME(GAMETYPE& game) {
     SHIPTYPE& SHIP = game.SHIP;
     OBJECTTYPE& OBJECTS = game.OBJECTS;
     FONTTYPE& FONT = game.FONT;
+    game.SOUNDS.CLEAR();
 
     MAIN_LEVEL_BASE_ONLY(LEVEL);
     // While the page holds the scenery alone: the ship, its shots and every bullet against it.
@@ -142,13 +146,21 @@ void MAIN_FRAME(GAMETYPE& game) {
         // Energy below 0 destroys the ship: it explodes where it was and re-enters just below.
         if (SHIP.M_ENERGY < 0) {
             OBJECTS.START_EXPLOSION(SHIP, 1, TAG_SHIP);
+            SOUND_RAISE(SOUND_LOST, SHIP.M_X);
             SHIP.M_ACTIVE = 0;
         }
     }
     // A destroyed ship re-enters at once, in the same frame.
-    if (SHIP.M_ACTIVE != -1) SHIP_REENTER(SHIP);
+    if (SHIP.M_ACTIVE != -1) {
+        SHIP_REENTER(SHIP);
+        SOUND_RAISE(SOUND_ENTER, SHIP.M_X);
+    }
 
     SHIP_DRAW_ENERGY(SHIP);
+    game.SOUNDS.BATTLE = static_cast<std::int32_t>(std::count_if(
+        OBJECTS.PS_MAIN_ENEMIES.begin(), OBJECTS.PS_MAIN_ENEMIES.end(), [](const MAINENEMYTYPE& m) {
+            return m.M_ACTIVE != 0 && m.AI_ROUTINE == &MAINENEMYTYPE::MAIN_ENEMY_AI_STAY_RIGHT;
+        }));
 
     // Frame rate over windows of about three seconds of timer time.
     game.FRAMES = game.FRAMES + 1;
@@ -183,6 +195,7 @@ void MAIN_END(GAMETYPE& game) {
     game.SHIP.DESTROY();
     game.OBJECTS.DESTROY();
     game.FONT.DESTROY();
+    if (SOUND_LIST == &game.SOUNDS) SOUND_LIST = nullptr;
 }
 
 GAME_LOOP::GAME_LOOP(FRAME_OBSERVER* observer) : OBSERVER_(observer), GAME_(std::make_unique<GAMETYPE>()) {}

@@ -14,6 +14,7 @@
 #include "src/OBJECTS.h"
 #include "src/SCREEN.h"
 #include "src/SHIP.h"
+#include "src/SOUNDS.h"
 
 // Prefix of the data file names: empty, so files come from the current folder.
 extern std::string PATH;
@@ -25,6 +26,7 @@ public:
     LEVELTYPE LEVEL;
     SHIPTYPE SHIP;
     OBJECTTYPE OBJECTS;
+    SOUND_EVENTS SOUNDS;  // what the frame raised for the ears; nothing in the game reads it
     std::int32_t SCORE = 0;
     std::int32_t FRAMES = 0;  // frames counted since the frame-rate window began
     std::int32_t FPS = 0;     // last measured frame rate, shown on screen

@@ -5,7 +5,9 @@
 // motion rules, which depend on nothing of the game but each other); SHIP never includes the
 // object manager or the collision code, and the page (SCREEN) never includes SHIP; the object
 // manager includes of src/ only the ship, level, turret, image and sprite modules, the
-// collision code only the object manager and the ship (both also the page and the rule files).
+// collision code only the object manager and the ship (both also the page and the rule files);
+// every module may include the sound events list (src/SOUNDS.h); the sound library (sound/)
+// includes only sound/, src/ and platform/, and neither src/ nor platform/ includes it.
 // And the rules written once stay once: outside the rule files no line of src/ steps an
 // animation counter or wraps a degree by hand, and no statement draws twice from the random
 // source. src/ holds no machine code (intrinsics, per-function targets, CPU probes, compiler
@@ -53,7 +55,7 @@ bool is_source(const fs::path& p) {
 std::vector<std::string> files_including(const fs::path& root, bool (*includes)(const std::string&), int& scanned) {
     std::vector<std::string> found;
     scanned = 0;
-    for (const char* dir : {"src", "tools", "tests", "bench", "platform", "fuzz"}) {
+    for (const char* dir : {"src", "tools", "tests", "bench", "platform", "fuzz", "sound"}) {
         if (!fs::is_directory(root / dir)) continue;
         for (const auto& entry : fs::recursive_directory_iterator(root / dir)) {
             if (!entry.is_regular_file() || !is_source(entry.path())) continue;
@@ -155,12 +157,18 @@ bool starts_with(const std::string& s, const std::string& prefix) { return s.rfi
 std::string broken_rule(const Include& inc) {
     const std::string& f = inc.file;
     const std::string& i = inc.included;
-    if (starts_with(f, "platform/") && starts_with(i, "src/")) return "platform/ never includes src/";
-    if (starts_with(f, "src/") && (starts_with(i, "tools/") || starts_with(i, "tests/")))
-        return "src/ never includes tools/ or tests/";
+    if (starts_with(f, "platform/") && (starts_with(i, "src/") || starts_with(i, "sound/")))
+        return "platform/ never includes src/ or sound/";
+    if (starts_with(f, "src/") && (starts_with(i, "tools/") || starts_with(i, "tests/") || starts_with(i, "sound/")))
+        return "src/ never includes tools/, tests/ or sound/";
+    if (starts_with(f, "sound/") && !starts_with(i, "sound/") && !starts_with(i, "src/") &&
+        !starts_with(i, "platform/"))
+        return "the sound library includes only sound/, src/ and platform/";
     const bool rule_file = i == "src/numbers.h" || i == "src/motion.h";
     if ((f == "src/numbers.h" || f == "src/motion.h") && starts_with(i, "src/") && !rule_file)
         return "the rule files include nothing of src/ but each other";
+    // The sound events list (src/SOUNDS.h) depends on nothing of the game: every module may raise.
+    if (i == "src/SOUNDS.h") return {};
     if (starts_with(f, "src/TURRET_MODULE") && starts_with(i, "src/") && !rule_file &&
         !starts_with(i, "src/TURRET_MODULE"))
         return "the turret engine includes nothing of src/ but src/numbers.h and src/motion.h";
@@ -228,6 +236,14 @@ TEST(Layout, RulesTellAllowedFromForbiddenIncludes) {
         {{"src/COLLIDE.cpp", "src/motion.h"}, true},
         {{"src/OBJECTS_MAIN.cpp", "src/motion.h"}, true},
         {{"tools/headless/state.cpp", "src/main.h"}, true},
+        {{"src/main.cpp", "sound/sound.h"}, false},
+        {{"platform/headless.cpp", "sound/sound.h"}, false},
+        {{"sound/sound.cpp", "src/SOUNDS.h"}, true},
+        {{"sound/sound.cpp", "platform/files.h"}, true},
+        {{"sound/sound.cpp", "tools/common/cli.h"}, false},
+        {{"src/TURRET_MODULE.cpp", "src/SOUNDS.h"}, true},
+        {{"src/COLLIDE.cpp", "src/SOUNDS.h"}, true},
+        {{"src/SHIP.cpp", "src/SOUNDS.h"}, true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(broken_rule(c.inc).empty(), c.allowed) << c.inc.file << " -> " << c.inc.included;
@@ -236,7 +252,7 @@ TEST(Layout, RulesTellAllowedFromForbiddenIncludes) {
 TEST(Layout, EveryIncludeKeepsTheRules) {
     const fs::path root = KESTREL_SOURCE_DIR;
     std::size_t seen = 0;
-    for (const char* dir : {"src", "platform"}) {
+    for (const char* dir : {"src", "platform", "sound"}) {
         for (const Include& inc : includes_under(root, dir)) {
             ++seen;
             const std::string rule = broken_rule(inc);

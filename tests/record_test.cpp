@@ -95,6 +95,7 @@ TEST(Recording, ARecordedGameReplaysToTheSameStateLines) {
                                                                   "201 -\n230 space\n260 escape\n",
                                                                   "keyboard"));
     record::FrameKeys keys(keyboard);
+    headless::AudioTrack audio;
     platform::WholeFile state;
     ASSERT_TRUE(state.open(played)) << state.error();
     const std::string part = dir.path("game.keys.part");
@@ -102,8 +103,10 @@ TEST(Recording, ARecordedGameReplaysToTheSameStateLines) {
     ASSERT_TRUE(streamed);
     std::fputs(platform::KeyScript::format_start(seed).c_str(), streamed.get());
     record::Recording recording(keys, &state, streamed.get());
+    recording.set_audio(&audio);
     const auto here = std::filesystem::current_path();
     std::filesystem::current_path(testrun::data_dir());
+    audio.load();
     platform::set_system(&keys);
     const int code = MAIN_RUN(seed, &recording, "record_test", nullptr);
     platform::set_system(nullptr);

@@ -118,7 +118,9 @@ TEST(HeadlessRun, BadDataExitsWithOneAndNamesTheFile) {
     };
     const Case cases[] = {{"shootshp.put", "remove"}, {"kv_font.put", "magic"}, {"lv01_bas.bmp", "magic"},
                           {"terrain.bmp", "cut"},      {"lv01_bas.map", "remove"}, {"shootcld.put", "cut"},
-                          {"kv.pal", "remove"},        {"lv01_par.map", "cut"}};
+                          {"kv.pal", "remove"},        {"lv01_par.map", "cut"},
+                          {"kv_sfx.dat", "remove"},    {"kv_sfx.dat", "magic"},    {"kv_music.dat", "cut"},
+                          {"kv_music.dat", "remove"}};
     for (const Case& c : cases) {
         const path data = dir / "data";
         fs::remove_all(data);
@@ -577,6 +579,16 @@ TEST(HeadlessRun, OutputsThatCannotBeWrittenEndTheRunNamingTheFile) {
              "folder.jsonl: cannot be written (No such file or directory)");
     one_line(testrun::headless(data_arg() + " --frames 10 --objmap /dev/full"),
              "kestrel-headless: /dev/full: cannot be written (No space left on device)");
+    one_line(testrun::headless(data_arg() + " --frames 100 --wav /dev/full"),
+             "kestrel-headless: /dev/full: cannot be written (No space left on device)");
+    EXPECT_FALSE(fs::exists("/dev/full.part"));
+    one_line(testrun::headless(data_arg() + " --frames 10 --wav " + (dir / "no/such/folder.wav").string()),
+             "folder.wav: cannot be written (No such file or directory)");
+    // The WAV is whole or not there: a run that fails for another output leaves none.
+    one_line(testrun::headless(data_arg() + " --frames 100 --state /dev/full --wav " + (dir / "run.wav").string()),
+             "kestrel-headless: /dev/full: cannot be written (No space left on device)");
+    EXPECT_FALSE(fs::exists(dir / "run.wav"));
+    EXPECT_FALSE(fs::exists(dir / "run.wav.part"));
 
     for (const char* name : {"frame-000060.png", "page-000060.png"}) {
         const path out = dir / "pngs" / name;

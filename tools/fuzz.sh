@@ -22,7 +22,7 @@ rm -rf "$work"
 mkdir -p "$work"
 data=$top/build-fuzz/data
 bmpsuite=$(realpath -m "$top/../shared/testdata/bmpsuite")
-harnesses=(bmp image_file key_script map palette startup state_diff strip text_items)
+harnesses=(bmp image_file key_script map palette startup state_diff strip text_items sound_effects sound_score)
 
 # Seeds that need the harness's own framing are written into the harness's working corpus.
 seed() {  # seed HARNESS NAME [PREFIX-BYTES-AS-PRINTF] FILE
@@ -34,6 +34,8 @@ for h in "${harnesses[@]}"; do mkdir -p "$work/corpus/$h" "$work/artifacts/$h"; 
 for f in "$data"/*.bmp; do seed bmp "$(basename "$f")" "" "$f"; done
 for f in "$data"/*.put; do seed image_file "$(basename "$f")" "" "$f"; done
 seed palette kv.pal "" "$data/kv.pal"
+seed sound_effects kv_sfx.dat "" "$data/kv_sfx.dat"
+seed sound_score kv_music.dat "" "$data/kv_music.dat"
 seed key_script flight.keys "" "$top/tests/golden/flight.keys"
 # Two state files: a recorded replay against itself, and against its next frames.
 head -n 3 "$top/tests/golden/flight.jsonl" > "$work/states.jsonl"

@@ -19,6 +19,7 @@
 #include "platform/whole_file.h"
 #include "src/main.h"
 #include "tools/common/png_out.h"
+#include "tools/headless/audio.h"
 #include "tools/common/replay.h"
 #include "tools/headless/state.h"
 
@@ -77,8 +78,9 @@ long resident_kb() {
 
 class Observer : public FRAME_OBSERVER {
 public:
-    Observer(const Options& o, platform::HeadlessSystem& sys, platform::WholeFile* state, platform::WholeFile* objmap)
-        : options_(o), sys_(sys), state_(state), objmap_(objmap) {}
+    Observer(const Options& o, platform::HeadlessSystem& sys, platform::WholeFile* state, platform::WholeFile* objmap,
+             AudioTrack& audio, WavFile* wav)
+        : options_(o), sys_(sys), state_(state), objmap_(objmap), audio_(audio), wav_(wav) {}
     void set_script(platform::KeyScript s) { script_ = std::move(s); has_script_ = true; }
     void set_random(std::uint64_t seed) { random_ = std::make_unique<RandomKeys>(seed); }
 
@@ -107,8 +109,11 @@ public:
     }
 
     void FRAME_END(long frame, const GAMETYPE& game) override {
+        const auto held = sys_.held_keys();
+        audio_.frame(game, held.test(platform::KEY_M), held.test(platform::KEY_N));
+        if (wav_ && failed_.empty() && !wav_->write(audio_.bytes(), AudioTrack::FRAME_BYTES)) fail(wav_->error());
         if (state_ && failed_.empty()) {
-            state_line(frame, game, line_);
+            state_line(frame, game, audio_.crc(), line_);
             line_ += '\n';
             if (!state_->write(line_)) fail(state_->error());
         }
@@ -151,6 +156,8 @@ private:
     platform::HeadlessSystem& sys_;
     platform::WholeFile* state_;
     platform::WholeFile* objmap_;
+    AudioTrack& audio_;
+    WavFile* wav_;
     platform::KeyScript script_;
     bool has_script_ = false;
     std::unique_ptr<RandomKeys> random_;
@@ -209,6 +216,7 @@ int run(const Options& given) {
         inputs.push_back({entry.path().string(), "a data file"});
     if (!options.state_file.empty()) outputs.push_back({options.state_file, "--state"});
     if (!options.objmap_file.empty()) outputs.push_back({options.objmap_file, "--objmap"});
+    if (!options.wav_file.empty()) outputs.push_back({options.wav_file, "--wav"});
     if (const std::string clash = platform::file_clash(inputs, outputs); !clash.empty()) return refuse(2, clash);
 
     if (!options.png_dir.empty()) {
@@ -218,6 +226,8 @@ int run(const Options& given) {
     platform::WholeFile state, objmap;
     if (!options.state_file.empty() && !state.open(options.state_file)) return refuse(1, state.error());
     if (!options.objmap_file.empty() && !objmap.open(options.objmap_file)) return refuse(1, objmap.error());
+    WavFile wav;
+    if (!options.wav_file.empty() && !wav.open(options.wav_file)) return refuse(1, wav.error());
 
     platform::HeadlessSystem sys;
     platform::set_system(&sys);
@@ -228,13 +238,23 @@ int run(const Options& given) {
         platform::set_system(nullptr);
         return refuse(1, platform::printable(options.data, 200) + ": the data folder cannot be entered (" + ec.message() + ")");
     }
-    Observer observer(options, sys, state.is_open() ? &state : nullptr, objmap.is_open() ? &objmap : nullptr);
+    // The sound's data, read where the game reads its own: a bad file ends the run as theirs do.
+    const char* find_data = "give the data folder with --data DIR";
+    auto audio = std::make_unique<AudioTrack>();
+    try {
+        audio->load();
+    } catch (const platform::DataError& e) {
+        std::filesystem::current_path(here, ec);
+        platform::set_system(nullptr);
+        return refuse(1, e.unopened() ? std::string(e.what()) + "; " + find_data : std::string(e.what()));
+    }
+    Observer observer(options, sys, state.is_open() ? &state : nullptr, objmap.is_open() ? &objmap : nullptr, *audio,
+                      options.wav_file.empty() ? nullptr : &wav);
     if (!options.keys.empty()) observer.set_script(std::move(script));
     if (options.random_keys) observer.set_random(*options.random_keys);
     int code = 0;
     try {
-        code = MAIN_RUN(options.seed, &observer, "kestrel-headless", "give the data folder with --data DIR",
-                        options.frames);
+        code = MAIN_RUN(options.seed, &observer, "kestrel-headless", find_data, options.frames);
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "kestrel-headless: there is not the memory to run the game\n");
         code = 1;
@@ -247,9 +267,11 @@ int run(const Options& given) {
     if (code == 0 && failed.empty()) {
         for (platform::WholeFile* file : {&state, &objmap})
             if (file->is_open() && !file->commit() && failed.empty()) failed = file->error();
+        if (!options.wav_file.empty() && failed.empty() && !wav.commit()) failed = wav.error();
     }
     state.discard();
     objmap.discard();
+    wav.discard();
     if (code == 0 && !failed.empty()) return refuse(1, failed);
     return code;
 }

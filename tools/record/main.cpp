@@ -111,7 +111,15 @@ int run_program(int argc, char** argv) {
         return refuse(1, error);
     }
     record::FrameKeys keys(*window);
+    // The sound, mixed for the state lines; bad sound data leaves the game silent, never unplayable.
+    headless::AudioTrack audio;
+    try {
+        audio.load();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kestrel-record: %s; playing without sound\n", e.what());
+    }
     record::Recording recording(keys, state.is_open() ? &state : nullptr, part.get());
+    recording.set_audio(&audio);
     platform::set_system(&keys);
     int code = 0;
     try {

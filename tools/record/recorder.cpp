@@ -36,6 +36,7 @@ void Recording::FRAME_BEGIN(long frame) {
 }
 
 void Recording::FRAME_END(long frame, const GAMETYPE& game) {
+    if (audio_) audio_->frame(game, keys_.key_down(platform::KEY_M), keys_.key_down(platform::KEY_N));
     if (part_) {
         // At least once a second, so that a crash loses at most the last second of play.
         const auto now = std::chrono::steady_clock::now();
@@ -45,7 +46,7 @@ void Recording::FRAME_END(long frame, const GAMETYPE& game) {
         }
     }
     if (!state_ || !failed_.empty()) return;
-    headless::state_line(frame, game, line_);
+    headless::state_line(frame, game, audio_ ? audio_->crc() : 0, line_);
     line_ += '\n';
     if (!state_->write(line_)) failed_ = state_->error();
 }

@@ -16,6 +16,7 @@
 #include "platform/system.h"
 #include "platform/whole_file.h"
 #include "src/main.h"
+#include "tools/headless/audio.h"
 
 namespace record {
 
@@ -59,6 +60,9 @@ class Recording final : public FRAME_OBSERVER {
 public:
     Recording(FrameKeys& keys, platform::WholeFile* state, std::FILE* part = nullptr)
         : keys_(keys), state_(state), part_(part) {}
+    // When given, mixes every frame's sound (M and N read as the game's keys are, so that the
+    // key script holds them) for the state lines' audio_crc.
+    void set_audio(headless::AudioTrack* audio) { audio_ = audio; }
 
     void FRAME_BEGIN(long frame) override;
     void FRAME_END(long frame, const GAMETYPE& game) override;
@@ -77,6 +81,7 @@ private:
     platform::WholeFile* state_;
     std::FILE* part_;
     std::chrono::steady_clock::time_point flushed_ = std::chrono::steady_clock::now();
+    headless::AudioTrack* audio_ = nullptr;
     long frames_ = 0;
     bool open_ = false;  // a frame has begun and its keys are not yet taken
     std::vector<platform::KeyScript::Step> steps_;

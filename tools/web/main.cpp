@@ -30,6 +30,7 @@
 #include "src/main.h"
 #include "tools/common/number_text.h"
 #include "tools/common/replay.h"
+#include "tools/headless/audio.h"
 #include "tools/headless/state.h"
 
 namespace {
@@ -120,6 +121,12 @@ public:
         loop_.END_AFTER(options_.frames);
         loop_.START(options_.seed);
         if (!script_) system_.allow_pause();
+        // Bad sound data leaves the page silent, never unplayable: one line, and the game goes on.
+        try {
+            audio_.load();
+        } catch (const platform::DataError& e) {
+            std::fprintf(stderr, "kestrel: %s; playing without sound\n", e.what());
+        }
         // The key script's name as messages show it, for the page's own lines.
         nlohmann::json started = {{"seed", loop_.SEED()}};
         if (!options_.keys.empty()) started["keys"] = platform::printable(options_.keys, 200);
@@ -140,8 +147,10 @@ public:
     }
 
     void FRAME_END(long frame, const GAMETYPE& game) override {
+        const auto held = system_.held_keys();
+        audio_.frame(game, held.test(platform::KEY_M), held.test(platform::KEY_N));
         if (script_) {
-            headless::state_line(frame, game, line_);
+            headless::state_line(frame, game, audio_.crc(), line_);
             WebSystem::post("state", line_);
         } else {
             WebSystem::post("frame", std::to_string(frame));
@@ -172,6 +181,7 @@ private:
     std::optional<platform::KeyScript> script_;
     WebSystem system_;
     GAME_LOOP loop_;
+    headless::AudioTrack audio_;  // mixed every frame: the state lines' audio_crc, the page's sound
     std::int32_t shown_score_ = 0;
     std::vector<platform::KeyScript::Step> played_;  // the keys of a game played here, as steps
     std::string line_;

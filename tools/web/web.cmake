@@ -11,6 +11,7 @@ set(SITE_DIR ${CMAKE_BINARY_DIR}/site)
 file(GLOB WEB_CORE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
 file(GLOB WEB_PLATFORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/*.cpp)
 list(FILTER WEB_PLATFORM_SOURCES EXCLUDE REGEX "/platform/sdl_[^/]*\\.cpp$")
+file(GLOB WEB_SOUND_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sound/*.cpp)
 
 # The state lines come from the headless runner's own writer. It uses two of Debian's
 # libraries: nlohmann's JSON, all headers, and zlib's CRC-32, which tools/web/crc32.cpp
@@ -27,8 +28,8 @@ file(CREATE_LINK ${HOST_JSON_INCLUDE}/nlohmann ${HOST_INCLUDE}/nlohmann SYMBOLIC
 file(CREATE_LINK ${HOST_ZLIB_INCLUDE}/zlib.h ${HOST_INCLUDE}/zlib.h SYMBOLIC)
 file(CREATE_LINK ${HOST_ZLIB_INCLUDE}/zconf.h ${HOST_INCLUDE}/zconf.h SYMBOLIC)
 
-add_executable(kestrel-web ${WEB_CORE_SOURCES} ${WEB_PLATFORM_SOURCES}
-  tools/headless/state.cpp tools/web/crc32.cpp tools/web/main.cpp)
+add_executable(kestrel-web ${WEB_CORE_SOURCES} ${WEB_PLATFORM_SOURCES} ${WEB_SOUND_SOURCES}
+  tools/headless/state.cpp tools/headless/audio.cpp tools/web/crc32.cpp tools/web/main.cpp)
 target_include_directories(kestrel-web PRIVATE ${CMAKE_SOURCE_DIR})
 target_include_directories(kestrel-web SYSTEM PRIVATE ${HOST_INCLUDE})
 # Data files that are missing or malformed are reported with exceptions, caught at start-up
