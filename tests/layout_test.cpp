@@ -1,5 +1,5 @@
-// tests/layout_test.cpp -- the seams of the tree: only the SDL backend (platform/sdl_system.cpp)
-// may include SDL, and only the web backend (platform/web_system.cpp) Emscripten; platform/
+// tests/layout_test.cpp -- the seams of the tree: only the SDL backend (platform/sdl_system.cpp
+// and sdl_audio.cpp) may include SDL, and only the web backend (platform/web_system.cpp) Emscripten; platform/
 // never includes src/; src/ never includes tools/ or tests/; the turret engine includes
 // nothing of src/ but the number rules (src/numbers.h, which depends on nothing of the game);
 // SHIP never includes the object manager or the collision code; the object manager includes
@@ -87,7 +87,8 @@ TEST(Layout, OnlyTheSdlBackendIncludesSdl) {
     EXPECT_NE(std::find(found.begin(), found.end(), "platform/sdl_system.cpp"), found.end())
         << "the scan did not find the SDL backend's own include";
     for (const auto& file : found)
-        EXPECT_EQ(file, "platform/sdl_system.cpp") << file << " includes SDL; only the SDL backend may";
+        EXPECT_TRUE(file == "platform/sdl_system.cpp" || file == "platform/sdl_audio.cpp")
+            << file << " includes SDL; only the SDL backend may";
 }
 
 TEST(Layout, OnlyTheWebBackendIncludesEmscripten) {
