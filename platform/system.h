@@ -11,7 +11,11 @@ constexpr int SCREEN_W = 640;
 constexpr int SCREEN_H = 480;
 
 // PC scan codes of the keys the game reads.
-enum ScanCode : int { KEY_ESCAPE = 1, KEY_SPACE = 57, KEY_UP = 72, KEY_LEFT = 75, KEY_RIGHT = 77, KEY_DOWN = 80 };
+enum ScanCode : int {
+    KEY_ESCAPE = 1, KEY_SPACE = 57, KEY_UP = 72, KEY_LEFT = 75, KEY_RIGHT = 77, KEY_DOWN = 80,
+    // The sound's mute toggles (read by the sound library, never by the game): M music, N effects.
+    KEY_M = 50, KEY_N = 49
+};
 constexpr int KEY_COUNT = 128;
 
 // A palette entry as the palette file stores it: bits 0-7 red, 8-15 green, 16-23 blue, of

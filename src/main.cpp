@@ -1,5 +1,6 @@
 #include "main.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -60,6 +61,8 @@ void MAIN_START(GAMETYPE& game, std::uint32_t seed) {
     SCREEN_BUFFER = game.MYPAGE.data();
     SCREEN_BUFFER_PTR = SCREEN_BUFFER + 4;
     PATH = "";
+    game.SOUNDS.CLEAR();
+    SOUND_LIST = &game.SOUNDS;
 
     game.FONT.INIT();
     game.FONT.S_IMAGE.M_FILENAME = "kv_font.put";
@@ -117,6 +120,7 @@ void MAIN_FRAME(GAMETYPE& game) {
     SHIPTYPE& SHIP = game.SHIP;
     OBJECTTYPE& OBJECTS = game.OBJECTS;
     FONTTYPE& FONT = game.FONT;
+    game.SOUNDS.CLEAR();
 
     MAIN_LEVEL_BASE_ONLY(LEVEL);
     // While the page holds the scenery alone: the ship, its shots and every bullet against it.
@@ -151,6 +155,8 @@ void MAIN_FRAME(GAMETYPE& game) {
     if (SHIP.M_ACTIVE != -1) SHIP_REENTER(SHIP);
 
     SHIP_DRAW_ENERGY(SHIP);
+    game.SOUNDS.MAIN_ENEMIES = static_cast<std::int32_t>(std::count_if(
+        OBJECTS.PS_MAIN_ENEMIES.begin(), OBJECTS.PS_MAIN_ENEMIES.end(), [](const auto& m) { return m.M_ACTIVE != 0; }));
 
     // Frame rate over windows of about three seconds of timer time.
     game.FRAMES = game.FRAMES + 1;
@@ -185,6 +191,7 @@ void MAIN_END(GAMETYPE& game) {
     game.SHIP.DESTROY();
     game.OBJECTS.DESTROY();
     game.FONT.DESTROY();
+    if (SOUND_LIST == &game.SOUNDS) SOUND_LIST = nullptr;
 }
 
 int MAIN_RUN(std::optional<std::uint32_t> seed, FRAME_OBSERVER* observer, const char* program,

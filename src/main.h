@@ -13,6 +13,7 @@
 #include "OBJECTS.h"
 #include "SCREEN.h"
 #include "SHIP.h"
+#include "SOUNDS.h"
 
 // Prefix of the data file names: empty, so files come from the current folder.
 extern std::string PATH;
@@ -24,6 +25,7 @@ public:
     LEVELTYPE LEVEL;
     SHIPTYPE SHIP;
     OBJECTTYPE OBJECTS;
+    SOUND_EVENTS SOUNDS;  // what the frame raised for the ears; nothing in the game reads it
     std::int32_t SCORE = 0;
     std::int32_t FRAMES = 0;  // frames counted since the frame-rate window began
     std::int32_t FPS = 0;     // last measured frame rate, shown on screen

@@ -4,7 +4,9 @@
 // nothing of src/ but the number rules (src/numbers.h, which depends on nothing of the game);
 // SHIP never includes the object manager or the collision code; the object manager includes
 // of src/ only the ship, level, turret, image and sprite modules, the collision code only the
-// object manager and the ship (both also the page and the numbers).
+// object manager and the ship (both also the page and the numbers); every module may include
+// the sound events list (src/SOUNDS.h); the sound library (sound/) includes only sound/, src/
+// and platform/, and neither src/ nor platform/ includes it.
 // Reads the source tree, links nothing of ours.
 #include <gtest/gtest.h>
 
@@ -47,7 +49,7 @@ bool is_source(const fs::path& p) {
 std::vector<std::string> files_including(const fs::path& root, bool (*includes)(const std::string&), int& scanned) {
     std::vector<std::string> found;
     scanned = 0;
-    for (const char* dir : {"src", "tools", "tests", "bench", "platform", "fuzz"}) {
+    for (const char* dir : {"src", "tools", "tests", "bench", "platform", "fuzz", "sound"}) {
         if (!fs::is_directory(root / dir)) continue;
         for (const auto& entry : fs::recursive_directory_iterator(root / dir)) {
             if (!entry.is_regular_file() || !is_source(entry.path())) continue;
@@ -149,9 +151,15 @@ bool starts_with(const std::string& s, const std::string& prefix) { return s.rfi
 std::string broken_rule(const Include& inc) {
     const std::string& f = inc.file;
     const std::string& i = inc.included;
-    if (starts_with(f, "platform/") && starts_with(i, "src/")) return "platform/ never includes src/";
-    if (starts_with(f, "src/") && (starts_with(i, "tools/") || starts_with(i, "tests/")))
-        return "src/ never includes tools/ or tests/";
+    if (starts_with(f, "platform/") && (starts_with(i, "src/") || starts_with(i, "sound/")))
+        return "platform/ never includes src/ or sound/";
+    if (starts_with(f, "src/") && (starts_with(i, "tools/") || starts_with(i, "tests/") || starts_with(i, "sound/")))
+        return "src/ never includes tools/, tests/ or sound/";
+    if (starts_with(f, "sound/") && !starts_with(i, "sound/") && !starts_with(i, "src/") &&
+        !starts_with(i, "platform/"))
+        return "the sound library includes only sound/, src/ and platform/";
+    // The sound events list (src/SOUNDS.h) depends on nothing of the game: every module may raise.
+    if (i == "src/SOUNDS.h") return {};
     if (starts_with(f, "src/TURRET_MODULE") && starts_with(i, "src/") && i != "src/numbers.h" &&
         !starts_with(i, "src/TURRET_MODULE"))
         return "the turret engine includes nothing of src/ but src/numbers.h";
@@ -209,6 +217,14 @@ TEST(Layout, RulesTellAllowedFromForbiddenIncludes) {
         {{"src/COLLIDE.cpp", "src/LEVEL.h"}, false},
         {{"src/COLLIDE.cpp", "src/main.h"}, false},
         {{"tools/headless/state.cpp", "src/main.h"}, true},
+        {{"src/main.cpp", "sound/sound.h"}, false},
+        {{"platform/headless.cpp", "sound/sound.h"}, false},
+        {{"sound/sound.cpp", "src/SOUNDS.h"}, true},
+        {{"sound/sound.cpp", "platform/files.h"}, true},
+        {{"sound/sound.cpp", "tools/common/cli.h"}, false},
+        {{"src/TURRET_MODULE.cpp", "src/SOUNDS.h"}, true},
+        {{"src/COLLIDE.cpp", "src/SOUNDS.h"}, true},
+        {{"src/SHIP.cpp", "src/SOUNDS.h"}, true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(broken_rule(c.inc).empty(), c.allowed) << c.inc.file << " -> " << c.inc.included;
@@ -217,7 +233,7 @@ TEST(Layout, RulesTellAllowedFromForbiddenIncludes) {
 TEST(Layout, EveryIncludeKeepsTheRules) {
     const fs::path root = KESTREL_SOURCE_DIR;
     std::size_t seen = 0;
-    for (const char* dir : {"src", "platform"}) {
+    for (const char* dir : {"src", "platform", "sound"}) {
         for (const Include& inc : includes_under(root, dir)) {
             ++seen;
             const std::string rule = broken_rule(inc);
