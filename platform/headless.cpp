@@ -76,6 +76,7 @@ std::string lower(std::string s) {
 const struct { const char* name; int code; } KEY_NAMES[] = {
     {"escape", KEY_ESCAPE}, {"space", KEY_SPACE}, {"up", KEY_UP},
     {"down", KEY_DOWN},     {"left", KEY_LEFT},   {"right", KEY_RIGHT},
+    {"m", KEY_M},           {"n", KEY_N},  // the sound's mute keys: music, effects
 };
 
 // A scan code by name or number; -1 when it is neither.
@@ -153,7 +154,7 @@ KeyScript KeyScript::parse(const std::string& text, const std::string& name) {
                 const int code = key_code(words[i]);
                 if (code < 0)
                     fail("unknown key " + quote(words[i])
-                         + " (escape, space, up, down, left, right, a scan code 0-127, or - alone)");
+                         + " (escape, space, up, down, left, right, m, n, a scan code 0-127, or - alone)");
                 step.keys.set(static_cast<std::size_t>(code));
             }
         }
