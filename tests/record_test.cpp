@@ -97,7 +97,9 @@ TEST(Recording, ARecordedGameReplaysToTheSameStateLines) {
     record::FrameKeys keys(keyboard);
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> state(std::fopen(played.c_str(), "wb"), std::fclose);
     ASSERT_TRUE(state);
-    record::Recording recording(keys, state.get());
+    // The sound as the window mixes it, without a device: the state lines carry its CRC.
+    window_sound::WindowSound sound("record_test", false);
+    record::Recording recording(keys, state.get(), sound);
     const auto here = std::filesystem::current_path();
     std::filesystem::current_path(testrun::data_dir());
     platform::set_system(&keys);

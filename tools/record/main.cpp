@@ -55,7 +55,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     record::FrameKeys keys(*window);
-    record::Recording recording(keys, state.get());
+    window_sound::WindowSound sound("kestrel-record");
+    record::Recording recording(keys, state.get(), sound);
     // The seed the game would take itself, chosen here so that the script can name it.
     const std::uint32_t seed = keys.seed_seconds();
     platform::set_system(&keys);
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
     }
     platform::set_system(nullptr);
     recording.finish();
+    sound.stop();
     window.reset();  // the window closes before the file is written
 
     if (state && std::fclose(state.release()) != 0 && recording.failed().empty()) {

@@ -13,6 +13,7 @@
 #include "platform/headless.h"
 #include "platform/system.h"
 #include "src/main.h"
+#include "tools/game/window_sound.h"
 
 namespace record {
 
@@ -46,13 +47,15 @@ private:
     std::bitset<platform::KEY_COUNT> held_;  // what those readings gave
 };
 
-// Collects the keys of every frame as key-script steps (a step where they change) and writes
-// the state line of every frame to `state` when it is not null. The game's own frame loop
-// calls it; `finish` closes the last frame once the loop has ended.
+// Collects the keys of every frame as key-script steps (a step where they change), plays the
+// frame's sound, and writes the state line of every frame to `state` when it is not null.
+// The game's own frame loop calls it; `finish` closes the last frame once the loop has ended.
 class Recording final : public FRAME_OBSERVER {
 public:
-    Recording(FrameKeys& keys, std::FILE* state) : keys_(keys), state_(state) {}
+    Recording(FrameKeys& keys, std::FILE* state, window_sound::WindowSound& sound)
+        : keys_(keys), state_(state), sound_(sound) {}
 
+    void STARTED(const GAMETYPE&) override { sound_.start(); }
     void FRAME_BEGIN(long frame) override;
     void FRAME_END(long frame, const GAMETYPE& game) override;
     void finish();
@@ -68,6 +71,8 @@ private:
 
     FrameKeys& keys_;
     std::FILE* state_;
+    window_sound::WindowSound& sound_;
+    std::uint32_t audio_crc_ = 0;  // of every sample so far, as the headless runner counts it
     long frames_ = 0;
     bool open_ = false;  // a frame has begun and its keys are not yet taken
     std::vector<platform::KeyScript::Step> steps_;
