@@ -5,11 +5,40 @@
 
 #include <SDL.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "platform/audio_ring.h"
 
 namespace platform {
+
+namespace {
+
+// While it lives, what the sound libraries below SDL print on stderr (ALSA lists every step of
+// its search for a card that is not there) goes nowhere: the one line the program prints from
+// SDL's error says it all.
+class QuietStderr {
+public:
+    QuietStderr() : saved_(dup(2)) {
+        const int null = open("/dev/null", O_WRONLY);
+        if (saved_ >= 0 && null >= 0) dup2(null, 2);
+        if (null >= 0) close(null);
+    }
+    ~QuietStderr() {
+        if (saved_ < 0) return;
+        dup2(saved_, 2);
+        close(saved_);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_;
+};
+
+} // namespace
 
 struct SdlAudio::Device {
     SDL_AudioDeviceID id = 0;
@@ -24,6 +53,7 @@ struct SdlAudio::Device {
 };
 
 SdlAudio::SdlAudio(std::string& error) {
+    QuietStderr quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = std::string("no sound (") + SDL_GetError() + "); the game plays silently";
         return;
