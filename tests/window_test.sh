@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # tests/window_test.sh KESTREL DATA_DIR -- the real game in a real (virtual) X window: it maps,
 # shows the status area with its texts in the bottom 80 rows, and ends with exit code 0 when
-# Escape is held. Everything runs inside one xvfb-run call, so the game, xdotool and import
+# Escape is held; without an audio device (SDL's dummy driver) it says so in one line and
+# plays on silently. Everything runs inside one xvfb-run call, so the game, xdotool and import
 # share one display and its auth file.
 set -euo pipefail
 
@@ -40,7 +41,7 @@ status=$(printf '%d,%d,%d' $(((r & 63) * 255 / 63)) $(((g & 63) * 255 / 63)) $((
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 
 cd "$data"
-"$game" 2>"$work/game.log" &
+SDL_AUDIODRIVER=dummy "$game" 2>"$work/game.log" &
 pid=$!
 
 wait_for_window
@@ -77,4 +78,7 @@ xdotool keydown Escape; sleep 0.1; xdotool keyup Escape
 
 wait_for_end
 if ((rc != 0)); then keep=1; fail "the game ended with exit code $rc: $(head -c 300 "$work/game.log")"; fi
-echo "window test: ok (window mapped, status area rgb($status) with $others other pixels, exit code 0 after Escape)"
+if [[ $(grep -c . "$work/game.log") -ne 1 ]] || ! grep -q "^kestrel: no sound (.*); the game plays silently$" "$work/game.log"; then
+    keep=1; fail "without an audio device the game should say so in one line, not: $(head -c 300 "$work/game.log")"
+fi
+echo "window test: ok (window mapped, status area rgb($status) with $others other pixels, silent without an audio device, exit code 0 after Escape)"
