@@ -86,6 +86,7 @@ constexpr std::uint32_t rgba(Rgb c) {
 extern "C" {
 void kestrel_show(const char* selector, const void* pixels, int width, int height);
 void kestrel_post(const char* kind, const char* text, int length);
+void kestrel_sound(const std::int16_t* samples, int count);
 }
 
 // The page's keyboard and focus events, registered on the canvas.
@@ -165,6 +166,8 @@ void WebSystem::print_line(const std::string& text) {
 void WebSystem::post(const char* kind, const std::string& text) {
     kestrel_post(kind, text.data(), static_cast<int>(text.size()));
 }
+
+void WebSystem::play_sound(const std::int16_t* samples, int count) { kestrel_sound(samples, count); }
 
 void WebSystem::run(std::function<bool()> frame, std::function<void()> done) {
     frame_ = std::move(frame);
