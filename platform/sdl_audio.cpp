@@ -55,14 +55,14 @@ struct SdlAudio::Device {
 SdlAudio::SdlAudio(std::string& error) {
     QuietStderr quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        error = std::string("no sound (") + SDL_GetError() + "); the game plays silently";
+        error = std::string("no audio device (") + SDL_GetError() + "); playing without sound";
         return;
     }
     const char* driver = SDL_GetCurrentAudioDriver();
     if (driver && std::strcmp(driver, "dummy") == 0) {
         // The dummy driver plays nothing: say so rather than seem to play.
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        error = "no sound (SDL's dummy audio driver); the game plays silently";
+        error = "no audio device (SDL's dummy audio driver); playing without sound";
         return;
     }
     auto device = std::make_unique<Device>();
@@ -77,8 +77,7 @@ SdlAudio::SdlAudio(std::string& error) {
     // No changes allowed: SDL converts to whatever the device really plays.
     device->id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device->id == 0) {
-        error = std::string("no sound (the audio device cannot be opened: ") + SDL_GetError() +
-                "); the game plays silently";
+        error = std::string("no audio device (it cannot be opened: ") + SDL_GetError() + "); playing without sound";
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }

@@ -1,31 +1,270 @@
 #include "sound/sound.h"
 
 #include <algorithm>
+#include <array>
+
+#include "platform/files.h"
+#include "sound/data.h"
+#include "sound/synth.h"
 
 namespace sound {
+
+static_assert(SAMPLE_RATE / 1000 == TICKS_PER_MS * TICK_SAMPLES && FRAME_SAMPLES % TICK_SAMPLES == 0);
+
+namespace {
+
+constexpr int TICKS_PER_FRAME = FRAME_SAMPLES / TICK_SAMPLES;
+constexpr std::int32_t LIMIT = 30000;          // the limiter's ceiling, below full scale (32767)
+constexpr std::int32_t UNITY = 1 << 16;        // gains in 1/65536
+constexpr int LIMITER_RECOVERY_SHIFT = 12;     // the gain comes back by 1/4096 of the way a sample
+constexpr std::int32_t SMOOTHING = 47800;      // the output's one-pole low pass, about 10 kHz
+constexpr std::int32_t EFFECTS_GAIN = 200;     // the two buses into the limiter, in 256ths
+constexpr std::int32_t MUSIC_GAIN = 140;
+
+// An event's x on the drawn page (0..319) as a pan: never hard to one side.
+int pan_of(std::int32_t x) { return 48 + std::clamp<std::int32_t>(x, 0, SOUND_X_MAX) * 160 / SOUND_X_MAX; }
+
+} // namespace
 
 class Mixer::Impl {
 public:
     bool loaded = false;
     bool music_muted = false, effects_muted = false;
     bool m_was = false, n_was = false;
+    Effects effects;
+    Score score;
+    std::array<Voice, EFFECT_VOICES> fx{};
+    std::array<Voice, MAX_CHANNELS> music{};
+    std::uint32_t serial = 0;
+
+    // Where the music is.
+    Section section = SECTION_LEVEL;
+    std::size_t step = 0;          // in the section
+    std::size_t row = 0;           // in the step
+    int frame_in_row = 0;
+    std::size_t level_resume = 0;  // the level music's step to go on from after a battle
+    bool docked = false;
+
+    // The limiter's gain and the smoothing's last outputs.
+    std::int32_t gain = UNITY;
+    std::int32_t smooth_l = 0, smooth_r = 0;
+
+    std::array<std::int32_t, FRAME_SAMPLES> fx_l{}, fx_r{}, mu_l{}, mu_r{};
+
+    void start_effect(const SOUND_EVENT& e);
+    void music_frame(const SOUND_EVENTS& events);
+    void play_row();
+    std::size_t step_rows(const Step& s) const;
+    void next_step(const SOUND_EVENTS& events);
 };
+
+void Mixer::Impl::start_effect(const SOUND_EVENT& e) {
+    if (e.KIND >= effects.effects.size()) return;
+    const Effect& fx_patch = effects.effects[e.KIND];
+    const int pan = pan_of(e.X);
+    for (int l = 0; l < fx_patch.layer_count; ++l) {
+        const Patch& patch = fx_patch.layers[static_cast<std::size_t>(l)];
+        // A flood of one sound retriggers the voices it holds rather than taking more.
+        Voice* mine = nullptr;
+        int held = 0;
+        for (Voice& v : fx)
+            if (v.active() && v.owner == e.KIND && v.layer == l) {
+                ++held;
+                if (mine == nullptr || v.serial < mine->serial) mine = &v;
+            }
+        Voice* chosen = held >= fx_patch.voices ? mine : nullptr;
+        if (chosen == nullptr) {
+            for (Voice& v : fx)
+                if (!v.active()) {
+                    chosen = &v;
+                    break;
+                }
+        }
+        if (chosen == nullptr) {
+            // A full pool: the least important voice goes, a releasing one first, then the oldest.
+            for (Voice& v : fx) {
+                if (v.priority > fx_patch.priority) continue;
+                if (chosen == nullptr || v.priority < chosen->priority ||
+                    (v.priority == chosen->priority && v.releasing() && !chosen->releasing()) ||
+                    (v.priority == chosen->priority && v.releasing() == chosen->releasing() && v.serial < chosen->serial))
+                    chosen = &v;
+            }
+        }
+        if (chosen == nullptr) return;  // everything sounding matters more
+        if (chosen->owner != e.KIND || chosen->layer != l) chosen->stop();  // stolen: starts afresh
+        chosen->start(patch, patch.pitch, pan, patch.hold * TICKS_PER_MS);
+        chosen->owner = e.KIND;
+        chosen->layer = l;
+        chosen->priority = fx_patch.priority;
+        chosen->serial = ++serial;
+    }
+}
+
+std::size_t Mixer::Impl::step_rows(const Step& s) const {
+    std::size_t rows = 1;
+    for (std::size_t c = 0; c < score.channels; ++c)
+        if (s.pattern[c] != NO_PATTERN) rows = std::max(rows, score.patterns[s.pattern[c]].rows.size());
+    return rows;
+}
+
+void Mixer::Impl::play_row() {
+    const Step& s = score.sections[section][step];
+    for (std::size_t c = 0; c < score.channels; ++c) {
+        if (s.pattern[c] == NO_PATTERN) {
+            if (row == 0) music[c].release();  // a channel that rests in this step
+            continue;
+        }
+        const Pattern& p = score.patterns[s.pattern[c]];
+        if (row >= p.rows.size()) continue;
+        const Row& r = p.rows[row];
+        if (r.note == NOTE_HOLD) continue;
+        if (r.note == NOTE_OFF) {
+            music[c].release();
+            continue;
+        }
+        const Patch& inst = score.instruments[r.instrument];
+        const std::int32_t note = std::clamp<std::int32_t>(r.note - NOTE_BASE + s.transpose[c], 0, MAX_NOTE);
+        // Channels sit a little apart: the even ones left of the middle, the odd ones right.
+        const int pan = 128 + (c % 2 == 0 ? -1 : 1) * static_cast<int>(c / 2) * 24;
+        music[c].start(inst, note * 16 + inst.pitch, pan, inst.hold * TICKS_PER_MS);
+    }
+}
+
+void Mixer::Impl::next_step(const SOUND_EVENTS& events) {
+    row = 0;
+    const std::size_t count = score.sections[section].size();
+    switch (section) {
+    case SECTION_LEVEL:
+    case SECTION_BATTLE: {
+        if (docked) {
+            section = SECTION_DOCK, step = 0;
+            return;
+        }
+        const bool battle = events.BATTLE > 0;
+        if (section == SECTION_LEVEL) {
+            step = (step + 1) % count;
+            if (battle) level_resume = step, section = SECTION_BATTLE, step = 0;
+        } else {
+            step = (step + 1) % count;
+            if (!battle) section = SECTION_LEVEL, step = level_resume;
+        }
+        return;
+    }
+    case SECTION_DOCK:
+        if (++step >= count) section = SECTION_QUIET, step = 0;
+        return;
+    default:
+        step = (step + 1) % count;
+        return;
+    }
+}
+
+void Mixer::Impl::music_frame(const SOUND_EVENTS& events) {
+    for (std::size_t i = 0; i < events.COUNT; ++i)
+        if (events.LIST[i].KIND == SOUND_DOCK) docked = true;
+    if (frame_in_row == 0) play_row();
+    if (++frame_in_row >= score.frames_per_row) {
+        frame_in_row = 0;
+        if (++row >= step_rows(score.sections[section][step])) next_step(events);
+    }
+}
 
 Mixer::Mixer() : impl_(new Impl) {}
 Mixer::~Mixer() { delete impl_; }
 
-void Mixer::load(const std::string&, const std::string&) {}
+void Mixer::load(const std::string& patches_file, const std::string& score_file) {
+    Impl& s = *impl_;
+    s.loaded = false;
+    auto read = [](const std::string& file) {
+        const auto bytes = platform::read_file(file, MAX_SOUND_FILE_BYTES);
+        if (!bytes) throw platform::cannot_open(file);
+        return *bytes;
+    };
+    Effects effects = decode_effects(read(patches_file), patches_file, SOUND_KIND_COUNT);
+    Score score = decode_score(read(score_file), score_file);
+    s.effects = std::move(effects);
+    s.score = std::move(score);
+    for (Voice& v : s.fx) v.stop();
+    for (Voice& v : s.music) v.stop();
+    s.section = SECTION_LEVEL;
+    s.step = s.row = s.level_resume = 0;
+    s.frame_in_row = 0;
+    s.docked = false;
+    s.gain = UNITY;
+    s.smooth_l = s.smooth_r = 0;
+    s.loaded = true;
+}
 
-void Mixer::mix_frame(const SOUND_EVENTS&, bool m_held, bool n_held, std::int16_t* out) {
+void Mixer::mix_frame(const SOUND_EVENTS& events, bool m_held, bool n_held, std::int16_t* out) {
     Impl& s = *impl_;
     if (m_held && !s.m_was) s.music_muted = !s.music_muted;
     if (n_held && !s.n_was) s.effects_muted = !s.effects_muted;
     s.m_was = m_held;
     s.n_was = n_held;
-    std::fill(out, out + FRAME_VALUES, std::int16_t{0});
+    if (!s.loaded) {
+        std::fill(out, out + FRAME_VALUES, std::int16_t{0});
+        return;
+    }
+
+    // Muted sounds go on being played, unheard, so that unmuting joins them where they are.
+    const std::size_t count = std::min(events.COUNT, events.LIST.size());
+    for (std::size_t i = 0; i < count; ++i) s.start_effect(events.LIST[i]);
+    s.music_frame(events);
+
+    s.fx_l.fill(0), s.fx_r.fill(0), s.mu_l.fill(0), s.mu_r.fill(0);
+    for (int t = 0; t < TICKS_PER_FRAME; ++t) {
+        const std::size_t at = static_cast<std::size_t>(t) * TICK_SAMPLES;
+        for (Voice& v : s.fx) v.render_tick(&s.fx_l[at], &s.fx_r[at]);
+        for (std::size_t c = 0; c < s.score.channels; ++c) s.music[c].render_tick(&s.mu_l[at], &s.mu_r[at]);
+    }
+
+    if (s.music_muted && s.effects_muted) {
+        // Both muted: digital silence from this frame on, and the output's state starts afresh.
+        std::fill(out, out + FRAME_VALUES, std::int16_t{0});
+        s.gain = UNITY;
+        s.smooth_l = s.smooth_r = 0;
+        return;
+    }
+    const std::int32_t fx_gain = s.effects_muted ? 0 : EFFECTS_GAIN;
+    const std::int32_t mu_gain = s.music_muted ? 0 : MUSIC_GAIN;
+    for (int i = 0; i < FRAME_SAMPLES; ++i) {
+        const std::size_t k = static_cast<std::size_t>(i);
+        const std::int64_t l = (std::int64_t{s.fx_l[k]} * fx_gain + std::int64_t{s.mu_l[k]} * mu_gain) >> 8;
+        const std::int64_t r = (std::int64_t{s.fx_r[k]} * fx_gain + std::int64_t{s.mu_r[k]} * mu_gain) >> 8;
+        // The limiter: at once down to what keeps the louder side at the ceiling, slowly back.
+        const std::int64_t peak = std::max(l < 0 ? -l : l, r < 0 ? -r : r);
+        if ((peak * s.gain >> 16) > LIMIT) s.gain = static_cast<std::int32_t>(std::int64_t{LIMIT} * UNITY / peak);
+        else s.gain += (UNITY - s.gain) >> LIMITER_RECOVERY_SHIFT;
+        const std::int32_t gl = static_cast<std::int32_t>(l * s.gain >> 16);
+        const std::int32_t gr = static_cast<std::int32_t>(r * s.gain >> 16);
+        // Divided, not shifted: toward zero on both sides, so that silence comes out as 0.
+        s.smooth_l += static_cast<std::int32_t>(std::int64_t{gl - s.smooth_l} * SMOOTHING / UNITY);
+        s.smooth_r += static_cast<std::int32_t>(std::int64_t{gr - s.smooth_r} * SMOOTHING / UNITY);
+        out[2 * i] = static_cast<std::int16_t>(std::clamp(s.smooth_l, -LIMIT, LIMIT));
+        out[2 * i + 1] = static_cast<std::int16_t>(std::clamp(s.smooth_r, -LIMIT, LIMIT));
+    }
 }
 
 bool Mixer::music_muted() const { return impl_->music_muted; }
 bool Mixer::effects_muted() const { return impl_->effects_muted; }
+
+void Mixer::set_muted(bool music, bool effects) {
+    impl_->music_muted = music;
+    impl_->effects_muted = effects;
+}
+
+int Mixer::voices_sounding() const {
+    int n = 0;
+    for (const Voice& v : impl_->fx) n += v.active() ? 1 : 0;
+    return n;
+}
+
+long Mixer::music_loop_frames() const {
+    const Impl& s = *impl_;
+    if (!s.loaded) return 0;
+    long rows = 0;
+    for (const Step& step : s.score.sections[SECTION_LEVEL]) rows += static_cast<long>(s.step_rows(step));
+    return rows * s.score.frames_per_row;
+}
 
 } // namespace sound

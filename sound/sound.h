@@ -13,6 +13,7 @@ namespace sound {
 constexpr int SAMPLE_RATE = 48000;
 constexpr int FRAME_SAMPLES = 800;               // stereo sample frames per game frame
 constexpr int FRAME_VALUES = 2 * FRAME_SAMPLES;  // int16 values per game frame, interleaved left, right
+constexpr int EFFECT_VOICES = 24;                // the effects' pool; the music has a voice per channel
 
 // The data files kestrel-assets builds from assets/sound/, beside the other data files.
 inline constexpr const char* PATCHES_FILE = "kv_sfx.dat";
@@ -36,6 +37,12 @@ public:
 
     bool music_muted() const;
     bool effects_muted() const;
+    // Sets both mutes, as the toggles would (for an effect or the music heard alone).
+    void set_muted(bool music, bool effects);
+    // Effect voices sounding after the last frame mixed.
+    int voices_sounding() const;
+    // Game frames of the level's music before it repeats (0 before a load).
+    long music_loop_frames() const;
 
     class Impl;
 

@@ -11,6 +11,7 @@
 #include "src/OBJECTS.h"
 #include "src/SCREEN.h"
 #include "src/SHIP.h"
+#include "src/SOUNDS.h"
 #include "src/numbers.h"
 
 namespace {
@@ -285,6 +286,7 @@ struct Contacts {
             obj.START_EXPLOSION(ship, n, tag, first_free);
             e.M_ENERGY = e.M_ENERGY - p.M_ENERGY;
             e.M_DRAW_MODE = 1;
+            SOUND_RAISE(e.M_ENERGY > 0 ? SOUND_HIT : SOUND_DESTROYED(e.M_DEATH_ID), e.M_X);
             if (e.M_ENERGY <= 0) {
                 e.M_ACTIVE = 0;
                 obj.START_EXPLOSION(ship, static_cast<std::int32_t>(k), TAG_ENEMY, first_free);
@@ -298,6 +300,7 @@ struct Contacts {
                 obj.START_EXPLOSION(ship, n, tag, first_free);
                 m.M_ENERGY = m.M_ENERGY - p.M_ENERGY;
                 m.M_DRAW_MODE = 1;
+                SOUND_RAISE(m.M_ENERGY > 0 ? SOUND_CLANG : SOUND_WRECK, m.M_X);
                 if (m.M_ENERGY <= 0) {
                     // Its bullets fly on as enemy bullets; the explosion reads what CLEARED leaves.
                     obj.COPY_BULLETS(m);
@@ -310,6 +313,7 @@ struct Contacts {
                 each_bit(side.follower_boxes[k].near(near), [&](std::size_t j) {
                     if (!touch(s, side.followers[k][j])) return;
                     p.M_ACTIVE = 0;
+                    SOUND_RAISE(SOUND_STRIKE, m.PS_FOLLOWERS[j * OBJECT_FOLLOWER_STEP].M_X);
                     obj.START_EXPLOSION(ship, n, tag, first_free);
                 });
         }
@@ -321,7 +325,10 @@ struct Contacts {
 void COLLIDE_DO_COLLISION(SHIPTYPE& SHIP, OBJECTTYPE& OBJ, LEVELTYPE&) {
     const EnemySide side(OBJ);
     Contacts contacts{SHIP, OBJ};
-    if (SHIP.M_COUNTER <= 0) contacts.ship_contacts(side);
+    if (SHIP.M_COUNTER <= 0) {
+        contacts.ship_contacts(side);
+        if (SHIP.M_COUNTER > 0) SOUND_RAISE(SOUND_DAMAGE, SHIP.M_X);  // a hit starts its blinking
+    }
 
     const std::size_t shots = std::min<std::size_t>(SHIP.PS_SHOTS.size(), SHIP_SHOT_COUNT);
     for (std::size_t n = 0; n < shots; ++n) {
@@ -345,8 +352,10 @@ void COLLIDE_DO_COLLISION_LAYER(SHIPTYPE& SHIP, OBJECTTYPE& OBJ, LEVELTYPE&) {
     };
     std::int32_t first_free = 0;  // as in COLLIDE_DO_COLLISION: nothing here frees an explosion
 
-    if (SHIP.M_COUNTER <= 0 && on_scenery(party(SHIP.M_X, SHIP.M_Y, OBJECT_IMAGE(SHIP.S_IMAGE_COLLIDE, 0))))
+    if (SHIP.M_COUNTER <= 0 && on_scenery(party(SHIP.M_X, SHIP.M_Y, OBJECT_IMAGE(SHIP.S_IMAGE_COLLIDE, 0)))) {
         hit_ship(SHIP, SCENERY_DAMAGE);
+        SOUND_RAISE(SOUND_SCRAPE, SHIP.M_X);
+    }
 
     const std::size_t shots = std::min<std::size_t>(SHIP.PS_SHOTS.size(), SHIP_SHOT_COUNT);
     for (std::size_t n = 0; n < shots; ++n) {
@@ -355,6 +364,7 @@ void COLLIDE_DO_COLLISION_LAYER(SHIPTYPE& SHIP, OBJECTTYPE& OBJ, LEVELTYPE&) {
         if (!on_scenery(party(shot.M_X, shot.M_Y, OBJECT_IMAGE(SHIP.S_IMAGE, shot.M_START_FRAME + shot.M_FRAME))))
             continue;
         shot.M_ACTIVE = 0;
+        SOUND_RAISE(SOUND_SPARK, shot.M_X);
         OBJ.START_EXPLOSION(SHIP, static_cast<std::int32_t>(n), TAG_SHOT, first_free);
     }
 

@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/image.h"
 #include "src/SCREEN.h"
+#include "src/SOUNDS.h"
 #include "src/SPRITE.h"
 #include "src/numbers.h"
 
@@ -281,6 +282,7 @@ void LEVELTYPE::UPDATE() {
     M_CAMERAX = num::f32(static_cast<double>(M_CAMERAX) + static_cast<double>(M_SPEED));
     if (static_cast<double>(M_CAMERAX) >= NMAX) {
         M_CAMERAX = static_cast<float>(NMAX);
+        if (M_STOPPED == 0) SOUND_RAISE(SOUND_DOCK, 160.0f);  // the dock comes into view: the closing phrase
         M_STOPPED = -1;  // for good: only INIT and LOAD clear it
     }
 

@@ -5,6 +5,7 @@
 
 #include "src/OBJECTS.h"
 #include "src/SHIP.h"
+#include "src/SOUNDS.h"
 #include "src/numbers.h"
 
 namespace {
@@ -221,6 +222,7 @@ void OBJECTTYPE::MODESET_BULLETS(SHIPTYPE&, std::int32_t IDX, std::int32_t BULLE
     if (slot < 0) return;
     BULLETTYPE& b = PS_BULLETS[static_cast<std::size_t>(slot)];
     b.INIT(num::round_even(e.M_X), num::round_even(e.M_Y), e.M_BULLET_TYPE);
+    SOUND_RAISE(SOUND_BULLET, e.M_X);
     // Exact sine and cosine of the radian angle, not the degree tables.
     b.M_XV = num::f32(std::cos(static_cast<double>(ANGLE)) * e.M_BULLET_SPEED);
     b.M_YV = num::f32(std::sin(static_cast<double>(ANGLE)) * e.M_BULLET_SPEED);

@@ -7,6 +7,7 @@
 #include "platform/image.h"
 #include "platform/system.h"
 #include "src/SCREEN.h"
+#include "src/SOUNDS.h"
 #include "src/numbers.h"
 
 namespace {
@@ -234,6 +235,7 @@ void SHIPTYPE::START_SHOTS() {
         state.ANIM = ~state.ANIM;
         place_shot(PS_SHOTS[static_cast<std::size_t>(i)], static_cast<double>(M_X) + 15.0,
                    static_cast<double>(M_Y) + 4.0, M_SHOT_SPEED, 16 + SF - state.ANIM, 2);
+        SOUND_RAISE(SOUND_SHOT, PS_SHOTS[static_cast<std::size_t>(i)].M_X);
     }
     for (int o = 0; o < SHIP_OPTION_COUNT && o < static_cast<int>(PS_OPTIONS.size()); ++o) {
         const OPTIONTYPE& option = PS_OPTIONS[static_cast<std::size_t>(o)];
@@ -242,6 +244,7 @@ void SHIPTYPE::START_SHOTS() {
         SF = (SF + 1) & 1;
         place_shot(PS_SHOTS[static_cast<std::size_t>(i)], static_cast<double>(option.M_X) + 16.0,
                    static_cast<double>(option.M_Y) + 4.0, option.M_SHOT_SPEED, 16 + SF, 1);
+        SOUND_RAISE(SOUND_OPTION, PS_SHOTS[static_cast<std::size_t>(i)].M_X);
     }
 }
 
@@ -279,6 +282,7 @@ void SHIPTYPE::START_HOMING() {
         homing.M_ENERGY = 3;
         homing.M_ACTION = 2;
         homing.M_DEATH_ID = 1;
+        SOUND_RAISE(SOUND_MISSILE, homing.M_X);
         return;
     }
 }

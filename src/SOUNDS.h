@@ -37,6 +37,11 @@ constexpr std::array<const char*, SOUND_KIND_COUNT> SOUND_NAMES = {
     "shot", "option", "missile", "hit", "pop", "burst", "boom", "clang", "strike",
     "wreck", "bullet", "volley", "spark", "scrape", "damage", "lost", "enter", "dock"};
 
+// A small enemy's end, by the explosion kind it dies with: bigger explosions sound bigger.
+constexpr SOUND_KIND SOUND_DESTROYED(std::int32_t death_id) {
+    return death_id <= 2 ? SOUND_POP : death_id == 3 ? SOUND_BURST : SOUND_BOOM;
+}
+
 // The view's width: an event's x is clamped to the drawn page, 0..319.
 constexpr std::int32_t SOUND_X_MAX = 319;
 
@@ -53,13 +58,15 @@ public:
     std::array<SOUND_EVENT, MAX> LIST{};
     std::size_t COUNT = 0;
     std::int32_t LOST = 0;
-    // Live main enemies after the frame: the music changes its mood while any is in play.
-    std::int32_t MAIN_ENEMIES = 0;
+    // Main enemies after the frame that have taken their stand at the right (the stay-right
+    // flight, which only their destruction ends): the music changes its mood while one is in
+    // play. The other kinds fly through and are on the screen nearly all the time.
+    std::int32_t BATTLE = 0;
 
     void CLEAR() {
         COUNT = 0;
         LOST = 0;
-        MAIN_ENEMIES = 0;
+        BATTLE = 0;
     }
     void RAISE(SOUND_KIND kind, float x) {
         if (COUNT >= MAX) {

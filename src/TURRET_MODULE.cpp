@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "src/SOUNDS.h"
 #include "src/numbers.h"
 
 namespace NBARRAGE {
@@ -63,6 +64,7 @@ inline std::size_t free_slot(const TURRET_TYPE& t, std::size_t from, std::size_t
 // k of a wave flies at BULLETSPEED + k * BULLETSPEED_DELTA, and in WAVEMODE 3 the volleys
 // fired with an odd counter take the fan width times BULLETOFFSET.
 void SHOOTER_AI(TURRET_TYPE& T) {
+    if (T.BULLETS_PER_SHOT >= 1) SOUND_RAISE(SOUND_VOLLEY, T.X);
     float BULLET_OFFSET = 1.0f;
     const std::int32_t ANGLE_FIX = (T.BULLETS_PER_SHOT % 2 == 0) ? 1 : 0;
     if (T.WAVEMODE == 3 && T.BULLETCOUNTER % 2 != 0) BULLET_OFFSET = T.BULLETOFFSET;

@@ -148,15 +148,21 @@ void MAIN_FRAME(GAMETYPE& game) {
         // Energy below 0 destroys the ship: it explodes where it was and re-enters just below.
         if (SHIP.M_ENERGY < 0) {
             OBJECTS.START_EXPLOSION(SHIP, 1, TAG_SHIP);
+            SOUND_RAISE(SOUND_LOST, SHIP.M_X);
             SHIP.M_ACTIVE = 0;
         }
     }
     // A destroyed ship re-enters at once, in the same frame.
-    if (SHIP.M_ACTIVE != -1) SHIP_REENTER(SHIP);
+    if (SHIP.M_ACTIVE != -1) {
+        SHIP_REENTER(SHIP);
+        SOUND_RAISE(SOUND_ENTER, SHIP.M_X);
+    }
 
     SHIP_DRAW_ENERGY(SHIP);
-    game.SOUNDS.MAIN_ENEMIES = static_cast<std::int32_t>(std::count_if(
-        OBJECTS.PS_MAIN_ENEMIES.begin(), OBJECTS.PS_MAIN_ENEMIES.end(), [](const auto& m) { return m.M_ACTIVE != 0; }));
+    game.SOUNDS.BATTLE = static_cast<std::int32_t>(std::count_if(
+        OBJECTS.PS_MAIN_ENEMIES.begin(), OBJECTS.PS_MAIN_ENEMIES.end(), [](const MAINENEMYTYPE& m) {
+            return m.M_ACTIVE != 0 && m.AI_ROUTINE == &MAINENEMYTYPE::MAIN_ENEMY_AI_STAY_RIGHT;
+        }));
 
     // Frame rate over windows of about three seconds of timer time.
     game.FRAMES = game.FRAMES + 1;

@@ -97,11 +97,11 @@ TEST(Recording, ARecordedGameReplaysToTheSameStateLines) {
     record::FrameKeys keys(keyboard);
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> state(std::fopen(played.c_str(), "wb"), std::fclose);
     ASSERT_TRUE(state);
-    // The sound as the window mixes it, without a device: the state lines carry its CRC.
-    window_sound::WindowSound sound("record_test", false);
-    record::Recording recording(keys, state.get(), sound);
+    headless::AudioTrack audio;
+    record::Recording recording(keys, state.get(), &audio);
     const auto here = std::filesystem::current_path();
     std::filesystem::current_path(testrun::data_dir());
+    audio.load();
     platform::set_system(&keys);
     const int code = MAIN_RUN(seed, &recording, "record_test", nullptr);
     platform::set_system(nullptr);

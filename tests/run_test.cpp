@@ -117,7 +117,9 @@ TEST(HeadlessRun, BadDataExitsWithOneAndNamesTheFile) {
     };
     const Case cases[] = {{"shootshp.put", "remove"}, {"kv_font.put", "magic"}, {"lv01_bas.bmp", "magic"},
                           {"terrain.bmp", "cut"},      {"lv01_bas.map", "remove"}, {"shootcld.put", "cut"},
-                          {"kv.pal", "remove"},        {"lv01_par.map", "cut"}};
+                          {"kv.pal", "remove"},        {"lv01_par.map", "cut"},
+                          {"kv_sfx.dat", "remove"},    {"kv_sfx.dat", "magic"},    {"kv_music.dat", "cut"},
+                          {"kv_music.dat", "remove"}};
     for (const Case& c : cases) {
         const path data = dir / "data";
         fs::remove_all(data);

@@ -71,7 +71,7 @@ TEST(StateLine, EachLineCarriesItsVersionPageChecksumAndDraws) {
     platform::random_draw();
     platform::random_draw();
     std::string line;
-    headless::state_line(7, *game, line);
+    headless::state_line(7, *game, 0, line);
     const auto j = nlohmann::json::parse(line);
     EXPECT_EQ(j["version"], headless::STATE_VERSION);
     EXPECT_EQ(j["frame"], 7);
@@ -102,7 +102,7 @@ TEST(StateLine, ListsTheLiveEnemiesBulletsAndExplosionsBySlot) {
     ex.INIT(7.5f, 8.0f, 6);
     ex.M_FRAME = 4;
     std::string line;
-    headless::state_line(1, *game, line);
+    headless::state_line(1, *game, 0, line);
     const auto j = nlohmann::ordered_json::parse(line);
 
     ASSERT_EQ(j["enemies"].size(), 1u);
@@ -157,7 +157,7 @@ TEST(StateLine, ListsTheFlyingMissilesAndTheLiveMainEnemiesWithCannonsAndDrawnFo
     straight.M_ACTION = 1025;
     straight.INIT(20, 5);
     std::string line;
-    headless::state_line(1, *game, line);
+    headless::state_line(1, *game, 0, line);
     const auto j = nlohmann::ordered_json::parse(line);
 
     ASSERT_EQ(j["homing"].size(), 1u);

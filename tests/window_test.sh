@@ -78,7 +78,7 @@ xdotool keydown Escape; sleep 0.1; xdotool keyup Escape
 
 wait_for_end
 if ((rc != 0)); then keep=1; fail "the game ended with exit code $rc: $(head -c 300 "$work/game.log")"; fi
-if [[ $(grep -c . "$work/game.log") -ne 1 ]] || ! grep -q "^kestrel: no sound (.*); the game plays silently$" "$work/game.log"; then
+if [[ $(grep -c . "$work/game.log") -ne 1 ]] || ! grep -q "^kestrel: no audio device (.*); playing without sound$" "$work/game.log"; then
     keep=1; fail "without an audio device the game should say so in one line, not: $(head -c 300 "$work/game.log")"
 fi
 echo "window test: ok (window mapped, status area rgb($status) with $others other pixels, silent without an audio device, exit code 0 after Escape)"

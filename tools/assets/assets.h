@@ -74,6 +74,8 @@ void write_bmp8(const fs::path& path, const Picture& picture, const Palette& pal
 void write_pal(const fs::path& path, const Palette& palette);
 // Text map: element count, width, height, then `height` rows of `width` tile numbers.
 void write_map(const fs::path& path, int width, int height, const std::vector<std::int32_t>& cells);
+// Bytes made elsewhere (the sound's data files), written whole and checked through the close.
+void write_data(const fs::path& path, const std::string& bytes);
 
 // ---- readers for the editable sources -----------------------------------------------
 // Every source file is read whole through this: refused (AssetError naming it) when it is

@@ -35,6 +35,8 @@ void check_picture(const fs::path& path, const Picture& p, std::size_t index) {
 
 } // namespace
 
+void write_data(const fs::path& path, const std::string& bytes) { save(path, bytes); }
+
 void write_put(const fs::path& path, const std::vector<Picture>& images) {
     if (images.size() > 1999) throw AssetError(path.string() + ": more than 1999 images");
     std::string data;

@@ -14,10 +14,9 @@ void WindowSound::start() {
     try {
         mixer_.load(sound::PATCHES_FILE, sound::SCORE_FILE);
     } catch (const platform::DataError& e) {
-        std::fprintf(stderr, "%s: %s; the game plays silently\n", program_, e.what());
+        std::fprintf(stderr, "%s: %s; playing without sound\n", program_, e.what());
         return;
     }
-    if (!device_) return;
     std::string error;
     audio_ = std::make_unique<platform::SdlAudio>(error);
     if (!error.empty()) std::fprintf(stderr, "%s: %s\n", program_, error.c_str());

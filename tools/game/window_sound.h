@@ -1,6 +1,7 @@
-// tools/game/window_sound.h -- the sound of a game in its window, for kestrel and kestrel-record:
-// the mixer loaded from the data folder and SDL's audio device, each frame's samples mixed
-// with the mute keys as the game's keys read them and queued for the device. Whatever cannot
+// tools/game/window_sound.h -- the sound of the game in its window: the mixer loaded from the
+// data folder and SDL's audio device, each frame's samples mixed with the mute keys as the
+// game's keys read them and queued for the device. (kestrel-record mixes with the headless
+// runner's AudioTrack instead, for the state lines' audio_crc, and plays it the same way.) Whatever cannot
 // be had (no device, a sound data file missing or malformed) is one line on stderr, and the
 // game plays on silently: sound never keeps it from starting.
 #pragma once
@@ -17,23 +18,20 @@ namespace window_sound {
 
 class WindowSound {
 public:
-    // `program` begins its lines on stderr. Without `device` the samples are mixed but not
-    // played (a test of what a window would play).
-    explicit WindowSound(const char* program, bool device = true) : program_(program), device_(device) {}
+    // `program` begins its lines on stderr.
+    explicit WindowSound(const char* program) : program_(program) {}
 
     // Once the game has started (its data folder is the current one): the sound data and the
     // device. Until then, and without either, frames are silent.
     void start();
     // After each frame: its samples, mixed with M and N as `keys` reads them now, queued for the
-    // device; they stay in samples() until the next frame.
+    // device.
     void frame(const GAMETYPE& game, platform::System& keys);
-    const std::array<std::int16_t, sound::FRAME_VALUES>& samples() const { return samples_; }
     // Lets the device play out what is queued and closes it: before the window goes.
     void stop() { audio_.reset(); }
 
 private:
     const char* program_;
-    bool device_;
     sound::Mixer mixer_;
     std::unique_ptr<platform::SdlAudio> audio_;
     std::array<std::int16_t, sound::FRAME_VALUES> samples_{};

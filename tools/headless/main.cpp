@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
     cli::number<long>(app, "--png-every", png_every, 1, MOST_FRAMES, "write a PNG every K frames (default: 60)");
     app.add_flag("--page-png", o.page_png, "also write the 320x240 page as DIR/page-NNNNNN.png");
     app.add_option("--state", o.state_file, "JSON Lines state, one object per frame");
+    app.add_option("--wav", o.wav_file, "the run's sound as a 16-bit stereo 48,000 Hz WAV, 800 sample frames per frame");
     app.add_option("--objmap", o.objmap_file, "the object map as start-up made it: the width, then 10 lines of codes");
     if (const auto code = cli::parse(app, argc, argv, "kestrel-headless")) return *code;
     if (png_every) o.png_every = *png_every;

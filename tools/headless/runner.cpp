@@ -16,6 +16,7 @@
 #include "platform/quote.h"
 #include "src/main.h"
 #include "tools/common/png_out.h"
+#include "tools/headless/audio.h"
 #include "tools/headless/state.h"
 
 namespace headless {
@@ -79,8 +80,9 @@ std::string cannot_write(const std::string& file) {
 
 class Observer : public FRAME_OBSERVER {
 public:
-    Observer(const Options& o, platform::HeadlessSystem& sys, std::FILE* state, std::FILE* objmap)
-        : options_(o), sys_(sys), state_(state), objmap_(objmap) {}
+    Observer(const Options& o, platform::HeadlessSystem& sys, std::FILE* state, std::FILE* objmap,
+             AudioTrack& audio, WavFile* wav)
+        : options_(o), sys_(sys), state_(state), objmap_(objmap), audio_(audio), wav_(wav) {}
     void set_script(platform::KeyScript s) { script_ = std::move(s); has_script_ = true; }
     void set_random(std::uint64_t seed) { random_ = std::make_unique<RandomKeys>(seed); }
 
@@ -110,8 +112,12 @@ public:
     }
 
     void FRAME_END(long frame, const GAMETYPE& game) override {
+        const auto held = sys_.held_keys();
+        audio_.frame(game, held.test(platform::KEY_M), held.test(platform::KEY_N));
+        if (wav_ && failed_.empty() && !wav_->write(audio_.bytes(), AudioTrack::FRAME_BYTES))
+            fail(cannot_write(options_.wav_file));
         if (state_ && failed_.empty()) {
-            state_line(frame, game, line_);
+            state_line(frame, game, audio_.crc(), line_);
             line_ += '\n';
             errno = 0;
             if (std::fwrite(line_.data(), 1, line_.size(), state_) != line_.size())
@@ -156,6 +162,8 @@ private:
     platform::HeadlessSystem& sys_;
     std::FILE* state_;
     std::FILE* objmap_;
+    AudioTrack& audio_;
+    WavFile* wav_;
     platform::KeyScript script_;
     bool has_script_ = false;
     std::unique_ptr<RandomKeys> random_;
@@ -212,6 +220,14 @@ int run(const Options& given) {
             return 1;
         }
     }
+    std::unique_ptr<WavFile> wav;
+    if (!options.wav_file.empty()) {
+        wav = std::make_unique<WavFile>();
+        if (!wav->open(options.wav_file)) {
+            std::fprintf(stderr, "kestrel-headless: %s\n", cannot_write(options.wav_file).c_str());
+            return 1;
+        }
+    }
     // The game reads its files from the current folder, as it does when started for real.
     const auto here = std::filesystem::current_path();
     std::filesystem::current_path(options.data, ec);
@@ -219,10 +235,21 @@ int run(const Options& given) {
         std::fprintf(stderr, "kestrel-headless: %s: no such data folder\n", options.data.c_str());
         return 1;
     }
-    Observer observer(options, sys, state.get(), objmap.get());
+    // The sound's data, read where the game reads its own: a bad file ends the run as theirs do.
+    const char* find_data = "give the data folder with --data DIR";
+    auto audio = std::make_unique<AudioTrack>();
+    try {
+        audio->load();
+    } catch (const platform::DataError& e) {
+        std::filesystem::current_path(here, ec);
+        if (e.unopened()) std::fprintf(stderr, "kestrel-headless: %s; %s\n", e.what(), find_data);
+        else std::fprintf(stderr, "kestrel-headless: %s\n", e.what());
+        return 1;
+    }
+    Observer observer(options, sys, state.get(), objmap.get(), *audio, wav.get());
     if (!options.keys.empty()) observer.set_script(std::move(script));
     if (options.random_keys) observer.set_random(*options.random_keys);
-    const int code = MAIN_RUN(options.seed, &observer, "kestrel-headless", "give the data folder with --data DIR");
+    const int code = MAIN_RUN(options.seed, &observer, "kestrel-headless", find_data);
     std::filesystem::current_path(here, ec);
     platform::set_system(nullptr);
     // A full disk may show only now, when the last buffer is written out.
@@ -235,6 +262,11 @@ int run(const Options& given) {
     };
     close_checked(state, options.state_file);
     close_checked(objmap, options.objmap_file);
+    if (wav) {
+        // Whole or not at all: a run that failed leaves no WAV behind.
+        if (code != 0 || !failed.empty()) wav->abandon();
+        else if (!wav->finish()) failed = cannot_write(options.wav_file);
+    }
     if (code == 0 && !failed.empty()) {
         std::fprintf(stderr, "kestrel-headless: %s\n", failed.c_str());
         return 1;

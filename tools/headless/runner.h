@@ -19,6 +19,7 @@ struct Options {
     long png_every = 60;
     bool page_png = false;                  // also the 320x240 page
     std::string state_file;                 // JSON Lines, one object per frame
+    std::string wav_file;                   // the whole run's sound, 800 sample frames per frame
     std::string objmap_file;                // the object map as start-up made it
 };
 

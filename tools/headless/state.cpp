@@ -219,7 +219,12 @@ Json main_enemies_state(const OBJECTTYPE& objects) {
 
 } // namespace
 
-void state_line(long frame, const GAMETYPE& game, std::string& out) {
+void state_line(long frame, const GAMETYPE& game, std::uint32_t audio_crc, std::string& out) {
+    Json sounds = Json::array();
+    for (std::size_t i = 0; i < game.SOUNDS.COUNT && i < game.SOUNDS.LIST.size(); ++i) {
+        const SOUND_EVENT& e = game.SOUNDS.LIST[i];
+        sounds.push_back({{"kind", e.KIND < SOUND_KIND_COUNT ? SOUND_NAMES[e.KIND] : "?"}, {"x", e.X}});
+    }
     Json options = Json::array();
     for (const OPTIONTYPE& option : game.SHIP.PS_OPTIONS) options.push_back(option_state(option));
     const Json line = {{"version", STATE_VERSION},
@@ -235,7 +240,9 @@ void state_line(long frame, const GAMETYPE& game, std::string& out) {
                        {"main_enemies", main_enemies_state(game.OBJECTS)},
                        {"bullets", bullets_state(game.OBJECTS)},
                        {"explosions", explosions_state(game.OBJECTS)},
+                       {"sounds", std::move(sounds)},
                        {"page_crc", page_crc(game)},
+                       {"audio_crc", audio_crc},
                        {"draws", platform::random_draws()}};
     out = line.dump();
 }

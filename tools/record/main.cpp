@@ -55,8 +55,19 @@ int main(int argc, char** argv) {
         return 1;
     }
     record::FrameKeys keys(*window);
-    window_sound::WindowSound sound("kestrel-record");
-    record::Recording recording(keys, state.get(), sound);
+    // The sound, mixed for the state lines and played; bad sound data or no audio device leaves
+    // the game silent, never unplayable.
+    headless::AudioTrack audio;
+    std::unique_ptr<platform::SdlAudio> speaker;
+    try {
+        audio.load();
+        std::string no_device;
+        speaker = std::make_unique<platform::SdlAudio>(no_device);
+        if (!no_device.empty()) std::fprintf(stderr, "kestrel-record: %s\n", no_device.c_str());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kestrel-record: %s; playing without sound\n", e.what());
+    }
+    record::Recording recording(keys, state.get(), &audio, speaker.get());
     // The seed the game would take itself, chosen here so that the script can name it.
     const std::uint32_t seed = keys.seed_seconds();
     platform::set_system(&keys);
@@ -70,7 +81,7 @@ int main(int argc, char** argv) {
     }
     platform::set_system(nullptr);
     recording.finish();
-    sound.stop();
+    speaker.reset();  // before the window, whose end closes all of SDL
     window.reset();  // the window closes before the file is written
 
     if (state && std::fclose(state.release()) != 0 && recording.failed().empty()) {

@@ -1,27 +1,10 @@
 #include "tools/record/recorder.h"
 
-#include <array>
 #include <cerrno>
-
-#include <zlib.h>
 
 #include "tools/headless/state.h"
 
 namespace record {
-namespace {
-
-// The running CRC-32 of the samples as little-endian bytes, as the headless runner counts it.
-std::uint32_t add_to_crc(std::uint32_t crc, const std::int16_t* frame) {
-    std::array<unsigned char, 2 * sound::FRAME_VALUES> bytes;
-    for (std::size_t i = 0; i < sound::FRAME_VALUES; ++i) {
-        const auto v = static_cast<std::uint16_t>(frame[i]);
-        bytes[2 * i] = static_cast<unsigned char>(v & 0xff);
-        bytes[2 * i + 1] = static_cast<unsigned char>(v >> 8);
-    }
-    return static_cast<std::uint32_t>(crc32(crc, bytes.data(), static_cast<uInt>(bytes.size())));
-}
-
-} // namespace
 
 bool FrameKeys::key_down(int scancode) {
     if (scancode < 0 || scancode >= platform::KEY_COUNT) return real_.key_down(scancode);
@@ -47,11 +30,12 @@ void Recording::FRAME_BEGIN(long frame) {
 }
 
 void Recording::FRAME_END(long frame, const GAMETYPE& game) {
-    // The mute keys are read through the recording, so that the script holds them too.
-    sound_.frame(game, keys_);
-    audio_crc_ = add_to_crc(audio_crc_, sound_.samples().data());
+    if (audio_) {
+        audio_->frame(game, keys_.key_down(platform::KEY_M), keys_.key_down(platform::KEY_N));
+        if (speaker_) speaker_->push(audio_->samples());
+    }
     if (!state_ || !failed_.empty()) return;
-    headless::state_line(frame, game, line_);
+    headless::state_line(frame, game, audio_ ? audio_->crc() : 0, line_);
     line_ += '\n';
     if (std::fwrite(line_.data(), 1, line_.size(), state_) != line_.size()) failed_ = "cannot be written";
 }

@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "platform/headless.h"
+#include "platform/sdl_audio.h"
 #include "platform/system.h"
 #include "src/main.h"
-#include "tools/game/window_sound.h"
+#include "tools/headless/audio.h"
 
 namespace record {
 
@@ -52,10 +53,14 @@ private:
 // The game's own frame loop calls it; `finish` closes the last frame once the loop has ended.
 class Recording final : public FRAME_OBSERVER {
 public:
-    Recording(FrameKeys& keys, std::FILE* state, window_sound::WindowSound& sound)
-        : keys_(keys), state_(state), sound_(sound) {}
+    // `audio`, when not null, mixes every frame's sound (M and N read as the game's keys are,
+    // so that the key script holds them) for the state lines' audio_crc; `speaker`, when not
+    // null, plays it.
+    Recording(FrameKeys& keys, std::FILE* state, headless::AudioTrack* audio = nullptr,
+              platform::SdlAudio* speaker = nullptr)
+        : keys_(keys), state_(state), audio_(audio), speaker_(speaker) {}
+    const headless::AudioTrack* audio() const { return audio_; }
 
-    void STARTED(const GAMETYPE&) override { sound_.start(); }
     void FRAME_BEGIN(long frame) override;
     void FRAME_END(long frame, const GAMETYPE& game) override;
     void finish();
@@ -71,8 +76,8 @@ private:
 
     FrameKeys& keys_;
     std::FILE* state_;
-    window_sound::WindowSound& sound_;
-    std::uint32_t audio_crc_ = 0;  // of every sample so far, as the headless runner counts it
+    headless::AudioTrack* audio_;
+    platform::SdlAudio* speaker_;
     long frames_ = 0;
     bool open_ = false;  // a frame has begun and its keys are not yet taken
     std::vector<platform::KeyScript::Step> steps_;

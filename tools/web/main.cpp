@@ -24,6 +24,7 @@
 #include "platform/headless.h"
 #include "platform/web_system.h"
 #include "src/main.h"
+#include "tools/headless/audio.h"
 #include "tools/headless/state.h"
 
 namespace {
@@ -91,6 +92,12 @@ public:
         if (script_ && !options_.frames) options_.frames = script_->frames();
         seed_ = options_.seed ? *options_.seed : system_.seed_seconds();
         MAIN_START(*game_, seed_);
+        // Bad sound data leaves the page silent, never unplayable: one line, and the game goes on.
+        try {
+            audio_.load();
+        } catch (const platform::DataError& e) {
+            std::fprintf(stderr, "kestrel: %s; playing without sound\n", e.what());
+        }
         WebSystem::post("started", "{\"seed\":" + std::to_string(seed_) + "}");
     }
 
@@ -104,8 +111,10 @@ public:
         // The frame draws the score before it counts itself: this is the score on the screen.
         shown_score_ = game_->SCORE;
         MAIN_FRAME(*game_);
+        audio_.frame(*game_, keys.test(platform::KEY_M), keys.test(platform::KEY_N));
+        WebSystem::play_sound(audio_.samples(), sound::FRAME_VALUES);
         if (script_) {
-            headless::state_line(frame_, *game_, line_);
+            headless::state_line(frame_, *game_, audio_.crc(), line_);
             WebSystem::post("state", line_);
         } else {
             WebSystem::post("frame", std::to_string(frame_));
@@ -140,6 +149,7 @@ private:
     std::optional<platform::KeyScript> script_;
     WebSystem system_;
     std::unique_ptr<GAMETYPE> game_;
+    headless::AudioTrack audio_;  // mixed every frame: the state lines' audio_crc, the page's sound
     std::uint32_t seed_ = 0;
     long frame_ = 0;
     std::int32_t shown_score_ = 0;

@@ -10,6 +10,7 @@ set(SITE_DIR ${CMAKE_BINARY_DIR}/site)
 # The whole game core and the platform layer, but the SDL backend.
 file(GLOB WEB_CORE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
 file(GLOB WEB_PLATFORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/*.cpp)
+file(GLOB WEB_SOUND_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sound/*.cpp)
 list(REMOVE_ITEM WEB_PLATFORM_SOURCES ${CMAKE_SOURCE_DIR}/platform/sdl_system.cpp
   ${CMAKE_SOURCE_DIR}/platform/sdl_audio.cpp)
 
@@ -28,8 +29,8 @@ file(CREATE_LINK ${HOST_JSON_INCLUDE}/nlohmann ${HOST_INCLUDE}/nlohmann SYMBOLIC
 file(CREATE_LINK ${HOST_ZLIB_INCLUDE}/zlib.h ${HOST_INCLUDE}/zlib.h SYMBOLIC)
 file(CREATE_LINK ${HOST_ZLIB_INCLUDE}/zconf.h ${HOST_INCLUDE}/zconf.h SYMBOLIC)
 
-add_executable(kestrel-web ${WEB_CORE_SOURCES} ${WEB_PLATFORM_SOURCES}
-  tools/headless/state.cpp tools/web/crc32.cpp tools/web/main.cpp)
+add_executable(kestrel-web ${WEB_CORE_SOURCES} ${WEB_PLATFORM_SOURCES} ${WEB_SOUND_SOURCES}
+  tools/headless/state.cpp tools/headless/audio.cpp tools/web/crc32.cpp tools/web/main.cpp)
 target_include_directories(kestrel-web PRIVATE ${CMAKE_SOURCE_DIR})
 target_include_directories(kestrel-web SYSTEM PRIVATE ${HOST_INCLUDE})
 # Data files that are missing or malformed are reported with exceptions, caught at start-up

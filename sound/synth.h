@@ -1,0 +1,60 @@
+// sound/synth.h -- one chip-style voice: a pulse of variable duty, a triangle, a saw or a
+// shift-register noise, with an envelope, a pitch sweep, vibrato and a two-tone warble, panned
+// into a stereo pair of sums. Integer arithmetic only, in a fixed order: the pitch, the
+// envelope and the rest are worked out once per tick of 16 samples, the envelope's level then
+// ramped sample by sample across the tick so that it moves without steps.
+#pragma once
+#include <cstdint>
+
+#include "sound/data.h"
+
+namespace sound {
+
+constexpr int TICK_SAMPLES = 16;                         // samples per control tick
+constexpr int TICKS_PER_MS = 3;                          // at 48,000 samples a second
+
+// The phase step of a pitch in sixteenths of a semitone (MIDI scale), from tables of our own:
+// no libm, so the same steps everywhere.
+std::uint32_t phase_step(std::int32_t pitch16);
+
+class Voice {
+public:
+    // Starts `patch` at `pitch16` (sixteenths of a semitone), panned by `pan` (0 left .. 256
+    // right). A voice still sounding goes on from its level and phase, so a retrigger never clicks.
+    // `hold_ticks`: ticks until the release starts by itself (0: only release() starts it).
+    void start(const Patch& patch, std::int32_t pitch16, int pan, std::int32_t hold_ticks);
+    void release();
+    void stop() { stage_ = OFF; }
+    bool active() const { return stage_ != OFF; }
+    bool releasing() const { return stage_ == RELEASE; }
+    // Adds TICK_SAMPLES samples to left[0..] and right[0..].
+    void render_tick(std::int32_t* left, std::int32_t* right);
+
+    // Who holds the voice, for the mixer's bookkeeping.
+    int owner = -1;
+    int layer = 0;
+    std::uint8_t priority = 0;
+    std::uint32_t serial = 0;
+
+private:
+    enum Stage : std::uint8_t { OFF, ATTACK, DECAY, SUSTAIN, RELEASE };
+    void control();
+    void enter(Stage stage, std::int32_t target, std::int32_t ticks);
+
+    const Patch* patch_ = nullptr;
+    Stage stage_ = OFF;
+    std::int32_t pitch16_ = 0;
+    std::int32_t sweep_acc_ = 0;      // sweep so far, in 1/480 semitones (sixteenths over 30 ticks)
+    std::int32_t ticks_ = 0;          // since the (re)start
+    std::int32_t hold_ticks_ = 0;
+    std::uint32_t vib_phase_ = 0;
+    std::uint32_t phase_ = 0;
+    std::uint32_t step_ = 0;
+    std::uint32_t duty_ = 0x80000000u;
+    std::uint16_t lfsr_ = 1;
+    // Envelope: level in 1/2^24, a stage from `from_` to `to_` over `len_` ticks.
+    std::int32_t level_ = 0, from_ = 0, to_ = 0, len_ = 1, pos_ = 0;
+    std::int32_t pan_l_ = 128, pan_r_ = 128;
+};
+
+} // namespace sound
