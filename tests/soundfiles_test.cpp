@@ -34,8 +34,8 @@ TEST(Spectrogram, ATonesPitchLoudnessAndTime) {
     const int H = spectrogram::HEIGHT;
     const struct { double hz, amplitude; int row, level; } tones[] = {
         {3000.0, 32767.0, H - 1 - 64, 255},          // bin 64 of 46.875 Hz, full scale
-        {3000.0, 327.67, H - 1 - 64, 255 - 106},     // -40 dB: 40 of the 96 dB the levels span
-        {9375.0, 10362.0, H - 1 - 200, 255 - 27},    // -10 dB, high up
+        {3000.0, 327.67, H - 1 - 64, 255 - 142},     // -40 dB: 40 of the 72 dB the levels span
+        {9375.0, 10362.0, H - 1 - 200, 255 - 35},    // -10 dB, high up
     };
     for (const auto& t : tones) {
         SCOPED_TRACE(t.hz);

@@ -13,8 +13,8 @@ namespace {
 constexpr int N = 1024;  // FFT length: 21 ms, 46.875 Hz a bin
 constexpr int LOG_N = 10;
 constexpr int LEVELS = 256;
-// One colour step of loudness: 96 dB over 255 steps, as a power ratio (10^(-96/2550)).
-constexpr double STEP_POWER = 0.9169653841633825;
+// One colour step of loudness: 72 dB over 255 steps, as a power ratio (10^(-72/2550)).
+constexpr double STEP_POWER = 0.9370541877259619;
 
 // A complex number with its products spelt out, in one order on every compiler.
 struct cplx {
