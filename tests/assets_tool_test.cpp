@@ -131,15 +131,15 @@ TEST_F(AssetsTool, TheSoundSheetHoldsEveryEffectAndTheMusicsFirstLoop) {
         EXPECT_EQ(file_bytes(sheet / (name + ".png")).substr(1, 3), "PNG") << name;
     }
 
-    // A file of the sheet that cannot be written, and sound data that is missing: one line each.
-    if (fs::exists("/dev/full")) {
-        fs::remove(sheet / "boom.wav");
-        fs::create_symlink("/dev/full", sheet / "boom.wav");
-        const Result full = sound_sheet();
-        EXPECT_EQ(full.code, 1) << full.err;
-        EXPECT_EQ(lines(full.err), 1u) << full.err;
-        EXPECT_NE(full.err.find("boom.wav: cannot be written"), std::string::npos) << full.err;
-    }
+    // A file of the sheet that cannot be written (its part file is a folder here): one line,
+    // and the one there before is left whole. Sound data that is missing: one line too.
+    const std::string boom = file_bytes(sheet / "boom.wav");
+    fs::create_directory(sheet / "boom.wav.part");
+    const Result blocked = sound_sheet();
+    EXPECT_EQ(blocked.code, 1) << blocked.err;
+    EXPECT_EQ(lines(blocked.err), 1u) << blocked.err;
+    EXPECT_NE(blocked.err.find("boom.wav: cannot be written"), std::string::npos) << blocked.err;
+    EXPECT_EQ(file_bytes(sheet / "boom.wav"), boom);
     fs::remove(out / sound::PATCHES_FILE);
     const Result missing = sound_sheet();
     EXPECT_EQ(missing.code, 1) << missing.err;

@@ -1,9 +1,10 @@
-// wav -- 16-bit stereo 48,000 Hz WAV files, the one kind the sound writes: written by the sound
-// sheet, read by the spectrogram tool and the window's sound test. Tools only; the game itself
-// writes no files.
+// wav -- 16-bit stereo 48,000 Hz WAV files, the one kind the sound writes: written by the
+// headless runner and the sound sheet, read by the spectrogram tool and the window's sound
+// test. Tools only; the game itself writes no files.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -12,11 +13,33 @@ namespace wav {
 // The most a WAV file read whole may hold: about 5.8 minutes of sound.
 constexpr std::uint64_t MAX_WAV_BYTES = std::uint64_t{64} << 20;
 
-// The 44-byte header of a WAV file holding `frames` stereo sample frames.
-std::string header(std::size_t frames);
+constexpr std::uint32_t RATE = 48000;
 
-// Writes `frames` stereo sample frames (`samples`: interleaved left, right) whole, or removes
-// what it began and returns false with `error` set.
+// A 16-bit stereo 48,000 Hz WAV written whole or not at all: the samples go to a file beside
+// the one named, which takes its name only once every byte and the header's sizes are written.
+class File {
+public:
+    File() = default;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    ~File();
+    // False, with errno set, when the file cannot be made.
+    bool open(const std::string& path);
+    bool write(const unsigned char* bytes, std::size_t count);
+    // Sizes into the header, closes and renames; false (the file removed) on any failure.
+    bool finish();
+    // Removes what was written: the run failed.
+    void abandon();
+
+private:
+    std::string path_, temp_;
+    std::FILE* file_ = nullptr;
+    std::uint64_t data_bytes_ = 0;
+    bool failed_ = false;
+};
+
+// Writes `frames` stereo sample frames (`samples`: interleaved left, right) whole through a
+// File, or returns false with `error` set.
 bool write(const std::string& path, const std::int16_t* samples, std::size_t frames, std::string& error);
 
 // The samples of a WAV file's bytes (interleaved left, right). Anything but 16-bit stereo PCM

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "sound/sound.h"
+#include "tools/common/wav.h"
 
 class GAMETYPE;
 
@@ -34,27 +35,7 @@ private:
     std::uint32_t crc_ = 0;
 };
 
-// A 16-bit stereo 48,000 Hz WAV written whole or not at all: the samples go to a file beside
-// the one named, which takes its name only once every byte and the header's sizes are written.
-class WavFile {
-public:
-    WavFile() = default;
-    WavFile(const WavFile&) = delete;
-    WavFile& operator=(const WavFile&) = delete;
-    ~WavFile();
-    // False, with errno set, when the file cannot be made.
-    bool open(const std::string& path);
-    bool write(const unsigned char* bytes, std::size_t count);
-    // Sizes into the header, closes and renames; false (the file removed) on any failure.
-    bool finish();
-    // Removes what was written: the run failed.
-    void abandon();
-
-private:
-    std::string path_, temp_;
-    std::FILE* file_ = nullptr;
-    std::uint64_t data_bytes_ = 0;
-    bool failed_ = false;
-};
+// The run's WAV file, written whole or not at all.
+using WavFile = wav::File;
 
 } // namespace headless
