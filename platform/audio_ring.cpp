@@ -4,13 +4,17 @@
 
 namespace platform {
 
+void AudioRing::next_frame() {
+    head_ = (head_ + 1) % MAX_FRAMES;
+    --count_;
+    read_ = 0;
+}
+
 void AudioRing::push(const std::int16_t* frame) {
     if (count_ == MAX_FRAMES) {
         // The device's clock runs slower than the game's: the oldest frame goes, so that what
         // is heard stays within 50 ms of the picture.
-        head_ = (head_ + 1) % MAX_FRAMES;
-        --count_;
-        read_ = 0;
+        next_frame();
         ++dropped_;
     }
     std::copy(frame, frame + FRAME_VALUES, frames_[static_cast<std::size_t>((head_ + count_) % MAX_FRAMES)].begin());
@@ -49,11 +53,7 @@ void AudioRing::pull(std::int16_t* out, int count) {
         }
         if (mode_ == Mode::Playing) {
             read_ += 2;
-            if (read_ == FRAME_VALUES) {
-                head_ = (head_ + 1) % MAX_FRAMES;
-                --count_;
-                read_ = 0;
-            }
+            if (read_ == FRAME_VALUES) next_frame();
         } else if (mode_ != Mode::Silent && ++step_ == FADE_SAMPLES) {
             mode_ = mode_ == Mode::FadingIn ? Mode::Playing : Mode::Silent;
         }

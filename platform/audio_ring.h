@@ -29,6 +29,7 @@ public:
 
 private:
     enum class Mode { Silent, FadingIn, Playing, FadingOut };
+    void next_frame();  // the oldest frame is done with
 
     std::array<std::array<std::int16_t, FRAME_VALUES>, MAX_FRAMES> frames_{};
     int head_ = 0;      // the oldest queued frame
