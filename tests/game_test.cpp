@@ -13,6 +13,7 @@
 
 #include "platform/headless.h"
 #include "platform/random.h"
+#include "sound/sound.h"
 #include "src/COLLIDE.h"
 #include "src/main.h"
 #include "src/numbers.h"
@@ -306,7 +307,11 @@ TEST_F(FrameLoop, AFrameAllocatesNothingButAMainEnemysCannons) {
     // kamikazes, map column 32, enters in frame 641) and main enemies coming, firing and being
     // shot down (by the missiles the held fire key launches).
     // The frame of a main enemy's spawn may allocate its cannons and the frame it goes may
-    // release them; nothing else allocates or releases anything.
+    // release them; nothing else allocates or releases anything, the sound's mixing of each
+    // frame included.
+    sound::Mixer mixer;
+    mixer.load(sound::PATCHES_FILE, sound::SCORE_FILE);
+    std::array<std::int16_t, sound::FRAME_VALUES> samples{};
     sys.hold_keys(std::bitset<platform::KEY_COUNT>().set(platform::KEY_SPACE).set(platform::KEY_UP));
     for (int i = 0; i < 150; ++i) MAIN_FRAME(*game);
     auto live = [](const auto& pool) {
@@ -324,6 +329,7 @@ TEST_F(FrameLoop, AFrameAllocatesNothingButAMainEnemysCannons) {
         for (std::size_t j = 0; j < mains.size(); ++j) was[j] = mains[j].M_ACTIVE;
         const long allocated = allocations.load(), released = releases.load();
         MAIN_FRAME(*game);
+        mixer.mix_frame(game->SOUNDS, false, false, samples.data());
         long spawned = 0, cleared = 0;
         for (std::size_t j = 0; j < mains.size(); ++j) {
             if (was[j] == 0 && mains[j].M_ACTIVE != 0) {
