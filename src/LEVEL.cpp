@@ -1,6 +1,8 @@
 // LEVEL -- the camera, the three tile layers, their maps and the mode-7 floor.
 #include "src/LEVEL.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -149,23 +151,28 @@ void read_cells(const char* name, std::vector<std::int32_t>& cells, std::int32_t
 
 enum class LayerDraw { Transparent, Opaque, Translucent };
 
-// One tile layer: 17 columns of every row from map column tilex on, shifted left by xoffs.
-// A ring layer (the foreground) wraps columns past max_x round to the front, so that its
-// max_x + 1 columns repeat. The index test cannot fail for a loaded level (the widths were
-// checked and UPDATE keeps every column in range); it keeps a record set up by hand from
-// reading outside its map.
+// The tile a layer shows at view column X (0..16) of row Y, from map column tilex on, or
+// nullptr for an empty cell. A ring layer (the foreground) wraps columns past max_x round to
+// the front, so that its max_x + 1 columns repeat. The index test cannot fail for a loaded
+// level (the widths were checked and UPDATE keeps every column in range); it keeps a record
+// set up by hand from reading outside its map.
+const std::uint8_t* layer_tile(const std::vector<std::int32_t>& map, std::int32_t max_x, std::int32_t tilex,
+                               std::int32_t X, std::int32_t Y, const IMAGETYPE& set, bool ring) {
+    std::int64_t tx = std::int64_t{tilex} + X;
+    if (ring && tx > max_x) tx = tx - max_x - 1;
+    const std::int64_t at = std::int64_t{Y} * max_x + tx;
+    if (tx < 0 || at < 0 || at >= static_cast<std::int64_t>(map.size())) return nullptr;
+    const std::int32_t cell = map[static_cast<std::size_t>(at)];
+    if (cell <= 0) return nullptr;  // empty: whatever was drawn before shows through
+    return set.IMAGE(static_cast<std::uint32_t>(cell));
+}
+
+// A whole layer: the 17 columns of every row, shifted left by xoffs.
 void draw_layer(const std::vector<std::int32_t>& map, std::int32_t max_x, std::int32_t max_y, std::int32_t tilex,
                 std::int32_t xoffs, const IMAGETYPE& set, LayerDraw how, bool ring) {
-    const std::int64_t cells_held = static_cast<std::int64_t>(map.size());
     for (std::int32_t Y = 0; Y < max_y; ++Y) {
         for (std::int32_t X = 0; X < DRAWN_COLUMNS; ++X) {
-            std::int64_t tx = std::int64_t{tilex} + X;
-            if (ring && tx > max_x) tx = tx - max_x - 1;
-            const std::int64_t at = std::int64_t{Y} * max_x + tx;
-            if (tx < 0 || at < 0 || at >= cells_held) continue;
-            const std::int32_t cell = map[static_cast<std::size_t>(at)];
-            if (cell <= 0) continue;  // empty: whatever was drawn before shows through
-            const std::uint8_t* img = set.IMAGE(static_cast<std::uint32_t>(cell));
+            const std::uint8_t* img = layer_tile(map, max_x, tilex, X, Y, set, ring);
             if (!img) continue;
             const int px = X * TILE - xoffs, py = Y * TILE;
             switch (how) {
@@ -193,6 +200,17 @@ bool fixed(float v, std::int32_t& out) {
 // wraps round as on the 32-bit machines the game was made for (2^32 is a whole number of
 // texture widths, so the picture stays seamless) instead of overflowing.
 inline std::uint32_t texel(std::uint32_t f) { return ((f + (f >> 31)) >> 10) & (TEXTURE - 1); }
+
+// The level's floor: its scales, horizon and angle, and the texture from the image store. The
+// floor reads its texture as 256x256 without looking at the header, so anything else in the
+// store (nothing loaded yet) is not drawn.
+constexpr std::int32_t FLOOR_SCALEX = 128, FLOOR_SCALEY = 128, FLOOR_SCALEZ = 32, FLOOR_HORZ = 8, FLOOR_ANGLE = 90;
+const std::uint8_t* floor_texture(const IMAGETYPE& store) {
+    const std::uint8_t* tex = store.IMAGE(0);
+    if (tex && platform::image_width(tex) == TEXTURE && platform::image_height(tex) == TEXTURE) return tex;
+    return nullptr;
+}
+float floor_camera(float camera_x) { return num::f32(0.4 * static_cast<double>(camera_x)); }
 
 } // namespace
 
@@ -264,15 +282,11 @@ void LEVELTYPE::DRAW() {
         draw_layer(P_PAR_MAP, M_PAR_MAX_X, M_PAR_MAX_Y, M_PAR_TILEX, M_PAR_XOFFS,
                    S_IMAGE_PAR, LayerDraw::Opaque, false);
         break;
-    case 3: {
-        // The floor reads its texture as 256x256 without looking at the header, so anything
-        // else in the store (nothing loaded yet) is not drawn.
-        const std::uint8_t* tex = S_IMAGE_MD7.IMAGE(0);
-        if (tex && platform::image_width(tex) == TEXTURE && platform::image_height(tex) == TEXTURE)
-            LEVEL_MODE7(128, 128, 32, 8, 90, num::f32(0.4 * static_cast<double>(M_CAMERAX)), 0.0f,
-                        tex);
+    case 3:
+        if (const std::uint8_t* tex = floor_texture(S_IMAGE_MD7))
+            LEVEL_MODE7(FLOOR_SCALEX, FLOOR_SCALEY, FLOOR_SCALEZ, FLOOR_HORZ, FLOOR_ANGLE, floor_camera(M_CAMERAX),
+                        0.0f, tex);
         break;
-    }
     default: break;  // no such layer: nothing is drawn
     }
 }
@@ -355,8 +369,53 @@ std::int32_t LEVEL_PARALLAX_MIN_WIDTH(std::int32_t bas_max_x) {
 
 // ---- the mode-7 floor ------------------------------------------------------------------------
 
-void LEVEL_MODE7(std::int32_t SCALEX, std::int32_t SCALEY, std::int32_t SCALEZ, std::int32_t HORZ,
-                 std::int32_t ANGLE, float CAMX, float CAMY, const std::uint8_t* IMAGE) {
+namespace {
+
+// n pixels of a floor row along one texture row, from fixed-point position u on by du: each
+// takes texel (u >> 10) & 255 of `trow`. The position is carried shifted left by 14, so that
+// those eight bits are its top byte (the bits shifted out never reach them), and the loop is
+// unrolled: per pixel, a shift, a load, a store and a step.
+void texture_run(std::uint8_t* out, const std::uint8_t* trow, std::uint32_t u, std::uint32_t du, int n) {
+    std::uint32_t w = u << 14;
+    const std::uint32_t dw = du << 14;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        out[i] = trow[w >> 24]; w += dw;
+        out[i + 1] = trow[w >> 24]; w += dw;
+        out[i + 2] = trow[w >> 24]; w += dw;
+        out[i + 3] = trow[w >> 24]; w += dw;
+        out[i + 4] = trow[w >> 24]; w += dw;
+        out[i + 5] = trow[w >> 24]; w += dw;
+        out[i + 6] = trow[w >> 24]; w += dw;
+        out[i + 7] = trow[w >> 24]; w += dw;
+    }
+    for (; i < n; ++i, w += dw) out[i] = trow[w >> 24];
+}
+
+// A floor row along one texture row: out[XA] = trow[texel(u + XA * du)]. texel() adds one to a
+// negative position before its shift; while the positions stay within int32 they change
+// monotonically, so their sign changes at most once along the row, and each of the two runs
+// has that one added to its start instead. A row whose positions leave int32 (and wrap) is
+// drawn a pixel at a time.
+void texture_row(std::uint8_t* out, const std::uint8_t* trow, std::uint32_t u, std::uint32_t du) {
+    const std::int64_t first = static_cast<std::int32_t>(u), step = static_cast<std::int32_t>(du);
+    const std::int64_t last = first + (PAGE_W - 1) * step;
+    if (last < std::numeric_limits<std::int32_t>::min() || last > std::numeric_limits<std::int32_t>::max()) {
+        for (int XA = 0; XA < PAGE_W; ++XA, u += du) out[XA] = trow[texel(u)];
+        return;
+    }
+    const bool negative = first < 0;
+    std::int64_t split = PAGE_W;  // the first pixel of the other sign
+    if (negative != (last < 0)) split = negative ? (-first + step - 1) / step : first / -step + 1;
+    const int k = static_cast<int>(split);
+    texture_run(out, trow, u + (negative ? 1u : 0u), du, k);
+    texture_run(out + k, trow, u + static_cast<std::uint32_t>(k) * du + (negative ? 0u : 1u), du, PAGE_W - k);
+}
+
+// The floor and the ceiling, as LEVEL_MODE7 says; only the first `floor_rows` rows of the floor
+// (0..80) are written to it, while every row of the ceiling is.
+void draw_floor(std::int32_t SCALEX, std::int32_t SCALEY, std::int32_t SCALEZ, std::int32_t HORZ, std::int32_t ANGLE,
+                float CAMX, float CAMY, const std::uint8_t* IMAGE, std::int32_t floor_rows) {
     // A horizontal scale of 0 has no picture; it is drawn as nothing.
     if (!IMAGE || !SCREEN_BUFFER_PTR || SCALEX == 0) return;
     const std::uint8_t* tex = IMAGE + platform::IMAGE_HEADER_BYTES;
@@ -379,17 +438,115 @@ void LEVEL_MODE7(std::int32_t SCALEX, std::int32_t SCALEY, std::int32_t SCALEZ, 
         std::int32_t FLDX, FLDY, FSX, FSY;
         if (!fixed(LDX, FLDX) || !fixed(LDY, FLDY) || !fixed(SX, FSX) || !fixed(SY, FSY)) continue;
 
-        std::uint8_t* floor_row = SCREEN_BUFFER_PTR + (128 + YA) * PAGE_W;
+        // The ceiling is the floor's row mirrored about the horizon; a floor row nobody sees
+        // is drawn straight into the ceiling.
+        std::uint8_t* ceiling_row = SCREEN_BUFFER_PTR + (79 - YA) * PAGE_W;
+        const bool floor_shown = YA < floor_rows;
+        std::uint8_t* row = floor_shown ? SCREEN_BUFFER_PTR + (128 + YA) * PAGE_W : ceiling_row;
         std::uint32_t u = static_cast<std::uint32_t>(FSX), v = static_cast<std::uint32_t>(FSY);
         const std::uint32_t du = static_cast<std::uint32_t>(FLDX), dv = static_cast<std::uint32_t>(FLDY);
         if (dv == 0) {
             // Looking straight along a texture axis (the level's view): one texture row.
-            const std::uint8_t* trow = tex + texel(v) * TEXTURE;
-            for (int XA = 0; XA < PAGE_W; ++XA, u += du) floor_row[XA] = trow[texel(u)];
+            texture_row(row, tex + texel(v) * TEXTURE, u, du);
         } else {
-            for (int XA = 0; XA < PAGE_W; ++XA, u += du, v += dv) floor_row[XA] = tex[texel(v) * TEXTURE + texel(u)];
+            for (int XA = 0; XA < PAGE_W; ++XA, u += du, v += dv) row[XA] = tex[texel(v) * TEXTURE + texel(u)];
         }
-        // The ceiling is the floor's row mirrored about the horizon.
-        std::memcpy(SCREEN_BUFFER_PTR + (79 - YA) * PAGE_W, floor_row, PAGE_W);
+        if (floor_shown) std::memcpy(ceiling_row, row, PAGE_W);
     }
+}
+
+} // namespace
+
+void LEVEL_MODE7(std::int32_t SCALEX, std::int32_t SCALEY, std::int32_t SCALEZ, std::int32_t HORZ,
+                 std::int32_t ANGLE, float CAMX, float CAMY, const std::uint8_t* IMAGE) {
+    draw_floor(SCALEX, SCALEY, SCALEZ, HORZ, ANGLE, CAMX, CAMY, IMAGE, 80);
+}
+
+// ---- the scene, painting each pixel once -------------------------------------------------------
+
+namespace {
+
+// The rows the level's floor and ceiling leave to the parallax layer, and the parallax tile
+// rows that reach into them (row 6 only with its top 8 pixel rows).
+constexpr std::int32_t GAP_TOP = 80, GAP_END = 128;
+constexpr std::int32_t GAP_FIRST_TILE_ROW = GAP_TOP / TILE, GAP_LAST_TILE_ROW = (GAP_END - 1) / TILE;
+constexpr std::int32_t GAP_TILE_ROWS = GAP_LAST_TILE_ROW - GAP_FIRST_TILE_ROW + 1;
+// With the level's floor settings no row is at the eye's height, and every fixed-point position
+// fits int32 while the floor's camera stays this close to the origin (the widest map's last
+// camera position puts it at 0.4 * 1,310,400 = 524,160): then the floor and ceiling cover
+// every pixel outside the gap.
+constexpr float FLOOR_CAMERA_COVERED = 1.0e6f;
+
+using GapTiles = std::array<std::array<const std::uint8_t*, DRAWN_COLUMNS>, GAP_TILE_ROWS>;
+
+bool is_tile(const std::uint8_t* img) {
+    return platform::image_width(img) == TILE && platform::image_height(img) == TILE;
+}
+
+// The parallax tiles of the gap's rows, when the parallax layer paints nothing outside its
+// cells: every tile that could reach the gap (those of the rows above it too) is 20x20.
+bool gap_tiles(const LEVELTYPE& L, GapTiles& tiles) {
+    for (std::int32_t Y = 0; Y <= GAP_LAST_TILE_ROW; ++Y) {
+        for (std::int32_t X = 0; X < DRAWN_COLUMNS; ++X) {
+            const std::uint8_t* img = layer_tile(L.P_PAR_MAP, L.M_PAR_MAX_X, L.M_PAR_TILEX, X, Y, L.S_IMAGE_PAR, false);
+            if (img && !is_tile(img)) return false;
+            if (Y >= GAP_FIRST_TILE_ROW) tiles[Y - GAP_FIRST_TILE_ROW][X] = img;
+        }
+    }
+    return true;
+}
+
+// The gap's rows: parallax tiles copied where there are some, cleared to 0 where a cell is
+// empty, cut to the page's 320 columns.
+void draw_gap(const GapTiles& tiles, std::int32_t xoffs) {
+    for (std::int32_t y = GAP_TOP; y < GAP_END; ++y) {
+        const std::int32_t Y = y / TILE;
+        const auto& row_tiles = tiles[Y - GAP_FIRST_TILE_ROW];
+        const std::int32_t ty = y - Y * TILE;
+        std::uint8_t* out = SCREEN_BUFFER_PTR + y * PAGE_W;
+        for (std::int32_t X = 0; X < DRAWN_COLUMNS; ++X) {
+            const std::int32_t left = std::max(X * TILE - xoffs, 0);
+            const std::int32_t right = std::min(X * TILE - xoffs + TILE, PAGE_W);
+            if (left >= right) continue;
+            const std::uint8_t* img = row_tiles[X];
+            if (!img) {
+                std::memset(out + left, 0, static_cast<std::size_t>(right - left));
+            } else if (right - left == TILE) {
+                std::memcpy(out + left, img + platform::IMAGE_HEADER_BYTES + ty * TILE, TILE);
+            } else {
+                const std::int32_t from = left - (X * TILE - xoffs);
+                std::memcpy(out + left, img + platform::IMAGE_HEADER_BYTES + ty * TILE + from,
+                            static_cast<std::size_t>(right - left));
+            }
+        }
+    }
+}
+
+} // namespace
+
+void LEVELTYPE::DRAW_SCENE(std::int32_t repainted_from) {
+    const std::uint8_t* tex = floor_texture(S_IMAGE_MD7);
+    const float camx = floor_camera(M_CAMERAX);
+    GapTiles tiles;
+    const bool covered = SCREEN_BUFFER && SCREEN_BUFFER_PTR == SCREEN_BUFFER + platform::IMAGE_HEADER_BYTES &&
+                         platform::image_width(SCREEN_BUFFER) == PAGE_W &&
+                         platform::image_height(SCREEN_BUFFER) == PAGE_H && M_SCREEN_W == VIEW_W &&
+                         M_SCREEN_H == VIEW_H && tex && std::fabs(camx) < FLOOR_CAMERA_COVERED &&
+                         M_PAR_MAX_Y == ROWS && M_PAR_XOFFS >= 0 && M_PAR_XOFFS < TILE && gap_tiles(*this, tiles);
+    if (!covered) {
+        // Anything else, drawn in the plain order.
+        if (SCREEN_BUFFER) platform::fill_box(SCREEN_BUFFER, 0, 0, M_SCREEN_W - 1, M_SCREEN_H - 1, 0);
+        M_MODE = 2;
+        DRAW();
+        M_MODE = 3;
+        DRAW();
+        M_MODE = 0;
+        DRAW();
+        return;
+    }
+    draw_gap(tiles, M_PAR_XOFFS);
+    const std::int32_t floor_rows = std::clamp(repainted_from - 128, 0, 80);
+    draw_floor(FLOOR_SCALEX, FLOOR_SCALEY, FLOOR_SCALEZ, FLOOR_HORZ, FLOOR_ANGLE, camx, 0.0f, tex, floor_rows);
+    M_MODE = 0;
+    DRAW();
 }

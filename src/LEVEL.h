@@ -70,6 +70,13 @@ public:
     void LOAD();
     // Draws the layer M_MODE chooses onto the page; any other M_MODE draws nothing.
     void DRAW();
+    // The scene the frame shows over the scenery: the view cleared to 0, then DRAW with M_MODE
+    // 2 (parallax), 3 (the floor) and 0 (the base), leaving M_MODE 0. The page is the one that
+    // plain order gives, but what the floor and ceiling paint over is not drawn first: the
+    // parallax tiles they cover, and the clear under them and under parallax tiles. Page rows
+    // from `repainted_from` down, which the caller paints over before anything reads them, may
+    // keep what they held instead of the floor.
+    void DRAW_SCENE(std::int32_t repainted_from);
     // Advances the camera one frame and recomputes every layer's column and offset.
     void UPDATE();
     // Frees the maps and the image stores' blocks.

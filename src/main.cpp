@@ -106,13 +106,10 @@ void MAIN_LEVEL_BASE_ONLY(LEVELTYPE& LEVEL) {
 }
 
 void MAIN_LEVEL_SCENE(LEVELTYPE& LEVEL) {
-    platform::fill_box(SCREEN_BUFFER, 0, 0, LEVEL.M_SCREEN_W - 1, LEVEL.M_SCREEN_H - 1, 0);
-    LEVEL.M_MODE = 2;
-    LEVEL.DRAW();
-    LEVEL.M_MODE = 3;
-    LEVEL.DRAW();
-    LEVEL.M_MODE = 0;
-    LEVEL.DRAW();
+    // The view cleared, then parallax, floor and base. The status area below the view is
+    // repainted later in the frame, and nothing reads the page between, so the floor's rows
+    // there are not drawn.
+    LEVEL.DRAW_SCENE(LEVEL.M_SCREEN_H);
 }
 
 void MAIN_FRAME(GAMETYPE& game) {

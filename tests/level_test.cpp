@@ -3,6 +3,7 @@
 // bitmaps written by the test, with the maps it refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -277,8 +278,9 @@ void plain_mode7(std::uint8_t* page, std::int32_t SCALEX, std::int32_t SCALEY, s
             const std::uint8_t C = IMAGE[4 + YY * 256 + XX];
             page[(128 + YA) * 320 + XA] = C;
             page[(79 - YA) * 320 + XA] = C;
-            FSX += FLDX;
-            FSY += FLDY;
+            // Wrapped round as on the 32-bit machines the game was made for.
+            FSX = static_cast<std::int32_t>(static_cast<std::uint32_t>(FSX) + static_cast<std::uint32_t>(FLDX));
+            FSY = static_cast<std::int32_t>(static_cast<std::uint32_t>(FSY) + static_cast<std::uint32_t>(FLDY));
         }
     }
 }
@@ -308,6 +310,8 @@ TEST_F(LevelFloor, MatchesThePlainVersionByteForByte) {
         {128, 128, 32, 8, 225, 1000.0f, 999.0f},
         {64, 200, 16, 3, 0, -0.001f, 17.0f},
         {128, 128, 32, 8, 180, 3.0e5f, -2.0e5f},  // far from the origin: the texture repeats
+        {128, 128, 32, 8, 270, -400.0f, 0.0f},    // turned back: positions climb through 0
+        {128, 128, 32, 8, 270, -2096800.0f, 0.0f},  // positions wrap past int32 along a row
     };
     for (const Case& c : cases) {
         reset();
@@ -361,6 +365,95 @@ TEST_F(LevelDraw, ModeThreeDrawsTheFloorFollowingTheCamera) {
     plain_mode7(want.data(), 128, 128, 32, 8, 90, static_cast<float>(0.4 * 333.5), 0.0f, tex.data());
     L.DRAW();
     EXPECT_EQ(pixels(), want);
+}
+
+// ---- the scene --------------------------------------------------------------------------------
+
+// The scene in the plain order: the view cleared, then every layer in full.
+void plain_scene(LEVELTYPE& L) {
+    platform::fill_box(SCREEN_BUFFER, 0, 0, L.M_SCREEN_W - 1, L.M_SCREEN_H - 1, 0);
+    for (int mode : {2, 3, 0}) {
+        L.M_MODE = mode;
+        L.DRAW();
+    }
+}
+
+class LevelScene : public LevelDraw {
+protected:
+    LevelScene() {
+        const Bytes tex = texture(mixed_texel);
+        L.S_IMAGE_MD7.P_DATA.assign(tex.size() / 2, 0);
+        std::memcpy(L.S_IMAGE_MD7.P_DATA.data(), tex.data(), tex.size());
+        L.S_IMAGE_MD7.P_DATAINDEX = {0};
+        // Every seventh cell of the map is empty, so each of the rows the floor and ceiling
+        // leave open (4 to 6) has some in view wherever the camera is, and the clear must stay
+        // under them; one more at the left edge of row 5.
+        L.P_PAR_MAP[5 * 40 + 0] = 0;
+    }
+    // The scene both ways on the same page; every pixel must agree. With the status area left
+    // to the caller, the view must agree, and where the floor and ceiling cover (so that
+    // the scene is not drawn in the plain order) rows 200 down must be as they were.
+    void expect_plain_scene(const std::string& what, bool covered = true) {
+        reset();
+        plain_scene(L);
+        const Bytes want = pixels();
+        reset();
+        L.M_MODE = 2;
+        L.DRAW_SCENE(PAGE_H);
+        EXPECT_EQ(pixels(), want) << what;
+        EXPECT_EQ(L.M_MODE, 0) << what;
+        reset();
+        L.DRAW_SCENE(200);
+        const Bytes got = pixels();
+        EXPECT_TRUE(std::equal(want.begin(), want.begin() + 200 * 320, got.begin())) << what << ": the view";
+        for (int i = 200 * 320; covered && i < 240 * 320; ++i)
+            ASSERT_EQ(got[i], background(i % 320, i / 320)) << what << ": status area at row " << i / 320;
+    }
+};
+
+TEST_F(LevelScene, PaintsWhatThePlainOrderPaintsAtEveryCameraPosition) {
+    // Camera positions through the map (each giving its own parallax column and offset), then
+    // parallax positions set by hand round every offset.
+    for (float camx : {0.0f, 0.5f, 63.5f, 133.0f, 333.5f, 480.0f}) {
+        L.M_CAMERAX = camx - 0.5f;
+        L.UPDATE();
+        expect_plain_scene("camera " + std::to_string(camx));
+    }
+    for (int par : {0, 1, 19, 20, 137, 200, 459}) {
+        L.M_PAR_TILEX = par / 20;
+        L.M_PAR_XOFFS = par % 20;
+        expect_plain_scene("parallax at " + std::to_string(par));
+    }
+}
+
+TEST_F(LevelScene, DrawsInThePlainOrderWhereTheFloorOrTheTilesMightNotCover) {
+    struct Case {
+        const char* what;
+        void (*change)(LEVELTYPE&);
+    };
+    const Case cases[] = {
+        {"no floor texture", [](LEVELTYPE& L) { L.S_IMAGE_MD7 = IMAGETYPE{}; }},
+        // 0.4 * 1e7 does not fit the floor's fixed point: its rows are left as they were.
+        {"the floor's camera too far out", [](LEVELTYPE& L) { L.M_CAMERAX = 1.0e7f; }},
+        {"a parallax offset set past a tile", [](LEVELTYPE& L) { L.M_PAR_XOFFS = 25; }},
+        {"a negative parallax offset", [](LEVELTYPE& L) { L.M_PAR_XOFFS = -3; }},
+        {"a view reaching over the status area", [](LEVELTYPE& L) { L.M_SCREEN_H = 240; }},
+        // A tile taller than the grid, above the open rows, reaches down into them.
+        {"a 40x40 tile in row 3", [](LEVELTYPE& L) {
+             IMAGETYPE& set = L.S_IMAGE_PAR;
+             set.P_DATAINDEX.push_back(fixture::append_image(set, 40, 40, [](int x, int y) {
+                 return static_cast<std::uint8_t>(1 + (x + y) % 50);
+             }));
+             set.M_MAXINDEX = static_cast<std::uint32_t>(set.P_DATAINDEX.size() - 1);
+             L.P_PAR_MAP[3 * 40 + L.M_PAR_TILEX + 4] = static_cast<std::int32_t>(set.M_MAXINDEX);
+         }},
+    };
+    for (const Case& c : cases) {
+        const LEVELTYPE saved = L;
+        c.change(L);
+        expect_plain_scene(c.what, false);
+        L = saved;
+    }
 }
 
 // ---- start-up from files ------------------------------------------------------------------------

@@ -304,6 +304,15 @@ TEST(FillBox, InclusiveCornersInAnyOrderClipped) {
     EXPECT_EQ(none.bytes, Image(8, 6).bytes);
 }
 
+TEST(FillBox, RowsAsWideAsTheImageAreFilledEndToEndAndNoFurther) {
+    // 3 rows of 100: one run of 300 bytes, longer than the fill's blocks and not a multiple.
+    Image t(100, 5);
+    platform::fill_box(t.data(), -3, 1, 200, 3, 9);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 100; ++x) ASSERT_EQ(t.at(x, y), (y >= 1 && y <= 3) ? 9 : 0) << x << "," << y;
+    EXPECT_TRUE(t.guard_intact());
+}
+
 TEST(FillBox, FloatCornersRoundLikePositions) {
     Image a(8, 6), b(8, 6);
     platform::fill_box(a.data(), 0.5f, -0.5f, 4.5f, 2.49f, 3);
