@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # tests/window_test.sh KESTREL DATA_DIR -- the real game in a real (virtual) X window: it maps,
 # shows the status area with its texts in the bottom 80 rows, and ends with exit code 0 when
-# Escape is held; without an audio device (SDL's dummy driver) it says so in one line and
-# plays on silently. Everything runs inside one xvfb-run call, so the game, xdotool and import
+# Escape is held; without an audio device (SDL's dummy driver), or without a sound data file,
+# it says so in one line and plays on silently. Everything runs inside one xvfb-run call, so the game, xdotool and import
 # share one display and its auth file.
 set -euo pipefail
 
@@ -81,4 +81,22 @@ if ((rc != 0)); then keep=1; fail "the game ended with exit code $rc: $(head -c 
 if [[ $(grep -c . "$work/game.log") -ne 1 ]] || ! grep -q "^kestrel: no audio device (.*); playing without sound$" "$work/game.log"; then
     keep=1; fail "without an audio device the game should say so in one line, not: $(head -c 300 "$work/game.log")"
 fi
-echo "window test: ok (window mapped, status area rgb($status) with $others other pixels, silent without an audio device, exit code 0 after Escape)"
+
+# Once more without the effects' data file, in a copy of the data folder: one line naming it.
+mkdir "$work/nosound"
+cp "$data"/* "$work/nosound/"
+rm "$work/nosound/kv_sfx.dat"
+cd "$work/nosound"
+"$game" 2>"$work/game.log" &
+pid=$!
+wait_for_window
+sleep 0.5
+game_ended_early
+timeout 3 xdotool windowfocus --sync "$wid" 2>/dev/null || true
+xdotool keydown Escape; sleep 0.1; xdotool keyup Escape
+wait_for_end
+if ((rc != 0)); then keep=1; fail "without kv_sfx.dat the game ended with exit code $rc: $(head -c 300 "$work/game.log")"; fi
+if [[ $(grep -c . "$work/game.log") -ne 1 ]] || ! grep -q "^kestrel: kv_sfx.dat: .*; playing without sound$" "$work/game.log"; then
+    keep=1; fail "without kv_sfx.dat the game should say so in one line, not: $(head -c 300 "$work/game.log")"
+fi
+echo "window test: ok (window mapped, status area rgb($status) with $others other pixels, silent without an audio device or sound data, exit code 0 after Escape)"
