@@ -30,7 +30,8 @@ cplx operator-(cplx a, cplx b) { return {a.re - b.re, a.im - b.im}; }
 // half-angle rule from the one before (square roots are exact to the last bit on every IEEE
 // machine, unlike a library's cos), each twiddle the product of the roots its bits name.
 std::array<cplx, N> make_twiddles() {
-    std::array<cplx, LOG_N + 1> root{};  // root[m] = e^(-2 pi i / 2^m)
+    constexpr std::size_t ROOTS = LOG_N + 1;
+    std::array<cplx, ROOTS> root{};  // root[m] = e^(-2 pi i / 2^m)
     root[0] = {1.0, 0.0};
     root[1] = {-1.0, 0.0};
     root[2] = {0.0, -1.0};
