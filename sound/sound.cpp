@@ -9,7 +9,7 @@
 
 namespace sound {
 
-static_assert(SAMPLE_RATE / 1000 == TICKS_PER_MS * TICK_SAMPLES && FRAME_SAMPLES % TICK_SAMPLES == 0);
+static_assert(SAMPLE_RATE * 2 / 1000 == 3 * TICK_SAMPLES && FRAME_SAMPLES % TICK_SAMPLES == 0);
 
 namespace {
 
@@ -18,7 +18,7 @@ constexpr std::int32_t LIMIT = 30000;          // the limiter's ceiling, below f
 constexpr std::int32_t UNITY = 1 << 16;        // gains in 1/65536
 constexpr int LIMITER_RECOVERY_SHIFT = 12;     // the gain comes back by 1/4096 of the way a sample
 constexpr std::int32_t SMOOTHING = 47800;      // the output's one-pole low pass, about 10 kHz
-constexpr std::int32_t EFFECTS_GAIN = 200;     // the two buses into the limiter, in 256ths
+constexpr std::int32_t EFFECTS_GAIN = 170;     // the two buses into the limiter, in 256ths
 constexpr std::int32_t MUSIC_GAIN = 140;
 
 // An event's x on the drawn page (0..319) as a pan: never hard to one side.
@@ -92,7 +92,7 @@ void Mixer::Impl::start_effect(const SOUND_EVENT& e) {
         }
         if (chosen == nullptr) return;  // everything sounding matters more
         if (chosen->owner != e.KIND || chosen->layer != l) chosen->stop();  // stolen: starts afresh
-        chosen->start(patch, patch.pitch, pan, patch.hold * TICKS_PER_MS);
+        chosen->start(patch, patch.pitch, pan, ms_to_ticks(patch.hold));
         chosen->owner = e.KIND;
         chosen->layer = l;
         chosen->priority = fx_patch.priority;
@@ -126,7 +126,7 @@ void Mixer::Impl::play_row() {
         const std::int32_t note = std::clamp<std::int32_t>(r.note - NOTE_BASE + s.transpose[c], 0, MAX_NOTE);
         // Channels sit a little apart: the even ones left of the middle, the odd ones right.
         const int pan = 128 + (c % 2 == 0 ? -1 : 1) * static_cast<int>(c / 2) * 24;
-        music[c].start(inst, note * 16 + inst.pitch, pan, inst.hold * TICKS_PER_MS);
+        music[c].start(inst, note * 16 + inst.pitch, pan, ms_to_ticks(inst.hold));
     }
 }
 
@@ -169,8 +169,8 @@ void Mixer::Impl::music_frame(const SOUND_EVENTS& events) {
     }
 }
 
-Mixer::Mixer() : impl_(new Impl) {}
-Mixer::~Mixer() { delete impl_; }
+Mixer::Mixer() : impl_(std::make_unique<Impl>()) {}
+Mixer::~Mixer() = default;
 
 void Mixer::load(const std::string& patches_file, const std::string& score_file) {
     Impl& s = *impl_;
@@ -233,7 +233,9 @@ void Mixer::mix_frame(const SOUND_EVENTS& events, bool m_held, bool n_held, std:
         const std::int64_t r = (std::int64_t{s.fx_r[k]} * fx_gain + std::int64_t{s.mu_r[k]} * mu_gain) >> 8;
         // The limiter: at once down to what keeps the louder side at the ceiling, slowly back.
         const std::int64_t peak = std::max(l < 0 ? -l : l, r < 0 ? -r : r);
-        if ((peak * s.gain >> 16) > LIMIT) s.gain = static_cast<std::int32_t>(std::int64_t{LIMIT} * UNITY / peak);
+        // (The sums stay far below 2^31, so the division is a 32-bit one, as is the quotient.)
+        if ((peak * s.gain >> 16) > LIMIT)
+            s.gain = static_cast<std::int32_t>(std::uint32_t{LIMIT * UNITY} / static_cast<std::uint32_t>(peak));
         else s.gain += (UNITY - s.gain) >> LIMITER_RECOVERY_SHIFT;
         const std::int32_t gl = static_cast<std::int32_t>(l * s.gain >> 16);
         const std::int32_t gr = static_cast<std::int32_t>(r * s.gain >> 16);

@@ -4,6 +4,7 @@
 // every compiler, CPU and in the browser. The outputs (window, page, WAV) take what it mixes.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "src/SOUNDS.h"
@@ -47,7 +48,7 @@ public:
     class Impl;
 
 private:
-    Impl* impl_;
+    std::unique_ptr<Impl> impl_;  // every voice and table, allocated once with the mixer
 };
 
 } // namespace sound

@@ -19,12 +19,16 @@ constexpr std::array<std::int8_t, 32> SINE32 = {0,   25,   49,   71,   90,   106
                                                 106, 90,   71,   49,   25,   0,    -25,  -49,  -71, -90,  -106,
                                                 -117, -125, -127, -125, -117, -106, -90, -71,  -49, -25};
 // Each wave's loudness against the triangle's, in 256ths: the square edges sound louder.
-constexpr std::array<std::int32_t, WAVE_COUNT> WAVE_GAIN = {150, 256, 180, 150};
+constexpr std::array<std::int32_t, WAVE_COUNT> WAVE_GAIN = {300, 256, 180, 150};
 
 constexpr std::int32_t FULL = 1 << 24;  // the envelope's top
 constexpr std::int32_t MAX_PITCH16 = 131 * 16 + 15;
+// A sweep goes no further than the whole scale, and a voice's own clock stops counting after
+// about four days of one note: nothing a file holds can run a sum past its type.
+constexpr std::int32_t MAX_SWEEP = 132 * 16 * 15;
+constexpr std::int32_t MAX_TICKS = 1 << 30;
 
-std::int32_t ms_ticks(std::int32_t ms) { return std::max<std::int32_t>(ms * TICKS_PER_MS, 1); }
+std::int32_t ms_ticks(std::int32_t ms) { return std::max<std::int32_t>(ms_to_ticks(ms), 1); }
 
 } // namespace
 
@@ -55,6 +59,10 @@ void Voice::start(const Patch& patch, std::int32_t pitch16, int pan, std::int32_
     pan_l_ = 256 - pan;
     pan_r_ = pan;
     if (stage_ == OFF) level_ = 0, phase_ = 0;
+    repeat_ticks_ = patch.repeat > 0 ? ms_ticks(patch.repeat) : 0;
+    arp_ticks_ = patch.arp != 0 && patch.arp_ms > 0 ? ms_ticks(patch.arp_ms) : 0;
+    duty_ = static_cast<std::uint32_t>(std::clamp<std::int32_t>(patch.duty, 8, 248)) << 24;
+    pitch_now_ = -1;
     enter(ATTACK, FULL, ms_ticks(patch.attack));
     control();
 }
@@ -68,7 +76,7 @@ void Voice::release() {
 void Voice::control() {
     const Patch& p = *patch_;
     if (hold_ticks_ > 0 && ticks_ >= hold_ticks_ && stage_ != RELEASE) enter(RELEASE, 0, ms_ticks(p.release));
-    if (p.repeat > 0 && stage_ != RELEASE && ticks_ >= ms_ticks(p.repeat)) {
+    if (repeat_ticks_ > 0 && stage_ != RELEASE && ticks_ >= repeat_ticks_) {
         // The next beat of a repeating sound: from the top of its envelope and pitch course.
         hold_ticks_ = hold_ticks_ > 0 ? std::max<std::int32_t>(hold_ticks_ - ticks_, 1) : 0;
         ticks_ = 0;
@@ -77,7 +85,7 @@ void Voice::control() {
     }
     if (pos_ >= len_) {
         switch (stage_) {
-        case ATTACK: enter(DECAY, p.sustain * (FULL / 255), p.decay * TICKS_PER_MS); break;
+        case ATTACK: enter(DECAY, p.sustain * (FULL / 255), ms_to_ticks(p.decay)); break;
         case DECAY: stage_ = SUSTAIN; break;
         case RELEASE: stage_ = OFF, level_ = 0; return;
         default: break;
@@ -85,65 +93,97 @@ void Voice::control() {
     }
 
     std::int32_t pitch = pitch16_;
-    if (p.sweep != 0 && (p.sweep_ms == 0 || ticks_ < p.sweep_ms * TICKS_PER_MS)) sweep_acc_ += p.sweep;
-    pitch += sweep_acc_ / 30;
-    if (p.arp != 0 && p.arp_ms > 0 && (ticks_ / ms_ticks(p.arp_ms)) % 2 == 1) pitch += p.arp * 16;
-    if (p.vib_depth > 0 && ticks_ >= p.vib_delay * TICKS_PER_MS) {
-        vib_phase_ += static_cast<std::uint32_t>(p.vib_rate) * 143166u;  // tenths of a hertz at 3,000 ticks a second
+    if (p.sweep != 0 && (p.sweep_ms == 0 || ticks_ < ms_to_ticks(p.sweep_ms)))
+        sweep_acc_ = std::clamp(sweep_acc_ + p.sweep, -MAX_SWEEP, MAX_SWEEP);
+    pitch += sweep_acc_ / 15;  // 15 ticks to 10 ms
+    if (arp_ticks_ > 0 && (ticks_ / arp_ticks_) % 2 == 1) pitch += p.arp * 16;
+    if (p.vib_depth > 0 && ticks_ >= ms_to_ticks(p.vib_delay)) {
+        vib_phase_ += static_cast<std::uint32_t>(p.vib_rate) * 286331u;  // tenths of a hertz at 1,500 ticks a second
         pitch += p.vib_depth * SINE32[vib_phase_ >> 27] / 127;
     }
-    step_ = phase_step(pitch);
-    const std::int32_t duty = std::clamp<std::int32_t>(p.duty + p.duty_sweep * ticks_ / 300, 8, 248);
-    duty_ = static_cast<std::uint32_t>(duty) << 24;
-    ++ticks_;
+    // Most ticks of most sounds hold their pitch and duty: worked out again only when they move.
+    if (pitch != pitch_now_) step_ = phase_step(pitch), pitch_now_ = pitch;
+    if (p.duty_sweep != 0) {
+        const std::int64_t duty = std::clamp<std::int64_t>(p.duty + std::int64_t{p.duty_sweep} * ticks_ / 150, 8, 248);
+        duty_ = static_cast<std::uint32_t>(duty) << 24;
+    }
+    if (ticks_ < MAX_TICKS) ++ticks_;
 }
+
+namespace {
+
+// One tick of a wave's values, 16 bits each. Each wave has a loop of its own, so that nothing
+// is decided per sample but the wave's value.
+template <int WAVE>
+void wave_tick(std::uint32_t& phase, std::uint32_t step, std::uint32_t duty, std::uint16_t& lfsr, unsigned tap,
+               std::int16_t* out) {
+    const std::int32_t low = -static_cast<std::int32_t>(duty >> 16);
+    for (int i = 0; i < TICK_SAMPLES; ++i) {
+        std::int32_t wave;
+        if constexpr (WAVE == WAVE_PULSE) {
+            // Its high and low parts balance, whatever the duty: no offset to thump on each start.
+            wave = ((phase < duty ? 65535 : 0) + low) >> 1;
+            phase += step;
+        } else if constexpr (WAVE == WAVE_TRIANGLE) {
+            const std::int32_t u = static_cast<std::int32_t>(phase >> 15);
+            wave = u < 65536 ? u - 32768 : 98303 - u;
+            phase += step;
+        } else if constexpr (WAVE == WAVE_SAW) {
+            wave = static_cast<std::int32_t>(phase >> 16) - 32768;
+            phase += step;
+        } else {
+            // The noise register is clocked four times as fast as the pitch's cycle.
+            const std::uint64_t run = std::uint64_t{phase} + (std::uint64_t{step} << 2);
+            for (std::uint64_t k = run >> 32; k > 0; --k) {
+                const unsigned bit = (lfsr ^ (lfsr >> tap)) & 1u;
+                lfsr = static_cast<std::uint16_t>((lfsr >> 1) | (bit << 14));
+            }
+            phase = static_cast<std::uint32_t>(run);
+            wave = (lfsr & 1u) ? 32767 : -32767;
+        }
+        out[i] = static_cast<std::int16_t>(wave);
+    }
+}
+
+// An amplitude ramp from `from` by `delta` a sample, 15 bits each: both ends are in 0..32767,
+// and truncated steps never pass the far one.
+void ramp(std::int32_t from, std::int32_t delta, std::int16_t* out) {
+    for (int i = 0; i < TICK_SAMPLES; ++i) out[i] = static_cast<std::int16_t>(from + delta * (i + 1));
+}
+
+} // namespace
 
 void Voice::render_tick(std::int32_t* left, std::int32_t* right) {
     if (stage_ == OFF) return;
     control();
     if (stage_ == OFF) return;
     // The envelope's level at the end of this tick, reached in even steps over its samples.
-    std::int32_t level = level_;
-    std::int32_t delta = 0;
+    const std::int32_t start = level_;
     if (stage_ != SUSTAIN) {
         pos_ = std::min(pos_ + 1, len_);
         const std::int64_t span = std::int64_t{to_} - from_;
-        const std::int32_t next = from_ + static_cast<std::int32_t>(span * pos_ / len_);
-        delta = (next - level) / TICK_SAMPLES;
-        level_ = next;
+        level_ = from_ + static_cast<std::int32_t>(span * pos_ / len_);
     }
-    const std::int32_t gain = WAVE_GAIN[patch_->wave] * patch_->volume;  // up to 65280
+    // Level, the wave's and the patch's gain and the pan in one amplitude per side, 15 bits.
+    const std::int64_t gain = WAVE_GAIN[patch_->wave] * patch_->volume;  // up to 76500
+    auto amp = [gain](std::int32_t level, std::int32_t pan) {
+        return static_cast<std::int32_t>(std::min<std::int64_t>(((std::int64_t{level >> 9} * gain) >> 16) * pan >> 8, 32767));
+    };
+    const std::int32_t al = amp(start, pan_l_), ar = amp(start, pan_r_);
+    std::int16_t wave[TICK_SAMPLES], gain_l[TICK_SAMPLES], gain_r[TICK_SAMPLES];
+    ramp(al, (amp(level_, pan_l_) - al) / TICK_SAMPLES, gain_l);
+    ramp(ar, (amp(level_, pan_r_) - ar) / TICK_SAMPLES, gain_r);
+    const unsigned tap = patch_->duty >= 128 ? 6u : 1u;
+    switch (patch_->wave) {
+    case WAVE_PULSE: wave_tick<WAVE_PULSE>(phase_, step_, duty_, lfsr_, tap, wave); break;
+    case WAVE_TRIANGLE: wave_tick<WAVE_TRIANGLE>(phase_, step_, duty_, lfsr_, tap, wave); break;
+    case WAVE_SAW: wave_tick<WAVE_SAW>(phase_, step_, duty_, lfsr_, tap, wave); break;
+    default: wave_tick<WAVE_NOISE>(phase_, step_, duty_, lfsr_, tap, wave); break;
+    }
+    // 16 bits by 15: in lanes of 16-bit products where the machine has them.
     for (int i = 0; i < TICK_SAMPLES; ++i) {
-        std::int32_t wave = 0;
-        switch (patch_->wave) {
-        // Its high and low parts balance, whatever the duty: no offset to thump on each start.
-        case WAVE_PULSE: wave = (phase_ < duty_ ? 65535 : 0) - static_cast<std::int32_t>(duty_ >> 16); break;
-        case WAVE_TRIANGLE: {
-            const std::int32_t u = static_cast<std::int32_t>(phase_ >> 15);
-            wave = u < 65536 ? u - 32768 : 98303 - u;
-            break;
-        }
-        case WAVE_SAW: wave = static_cast<std::int32_t>(phase_ >> 16) - 32768; break;
-        default: {
-            // The noise register is clocked four times as fast as the pitch's cycle.
-            const std::uint64_t run = std::uint64_t{phase_} + (std::uint64_t{step_} << 2);
-            for (std::uint64_t k = run >> 32; k > 0; --k) {
-                const unsigned tap = patch_->duty >= 128 ? 6u : 1u;
-                const unsigned bit = (lfsr_ ^ (lfsr_ >> tap)) & 1u;
-                lfsr_ = static_cast<std::uint16_t>((lfsr_ >> 1) | (bit << 14));
-            }
-            phase_ = static_cast<std::uint32_t>(run);
-            wave = (lfsr_ & 1u) ? 32767 : -32767;
-            break;
-        }
-        }
-        if (patch_->wave != WAVE_NOISE) phase_ += step_;
-        level += delta;
-        // wave * level: 16 bits by 15 bits; then the wave's and patch's gain, 16 bits.
-        const std::int32_t enveloped = wave * (level >> 9) >> 15;
-        const std::int32_t s = static_cast<std::int32_t>((std::int64_t{enveloped} * gain) >> 16);
-        left[i] += s * pan_l_ >> 8;
-        right[i] += s * pan_r_ >> 8;
+        left[i] += static_cast<std::int32_t>(wave[i]) * gain_l[i] >> 15;
+        right[i] += static_cast<std::int32_t>(wave[i]) * gain_r[i] >> 15;
     }
 }
 

@@ -1,7 +1,7 @@
 // sound/synth.h -- one chip-style voice: a pulse of variable duty, a triangle, a saw or a
 // shift-register noise, with an envelope, a pitch sweep, vibrato and a two-tone warble, panned
 // into a stereo pair of sums. Integer arithmetic only, in a fixed order: the pitch, the
-// envelope and the rest are worked out once per tick of 16 samples, the envelope's level then
+// envelope and the rest are worked out once per tick of 32 samples, the envelope's level then
 // ramped sample by sample across the tick so that it moves without steps.
 #pragma once
 #include <cstdint>
@@ -10,8 +10,9 @@
 
 namespace sound {
 
-constexpr int TICK_SAMPLES = 16;                         // samples per control tick
-constexpr int TICKS_PER_MS = 3;                          // at 48,000 samples a second
+constexpr int TICK_SAMPLES = 32;  // samples per control tick: 1,500 ticks a second at 48,000 Hz
+// Milliseconds as whole ticks, 3 for every 2 ms.
+constexpr std::int32_t ms_to_ticks(std::int32_t ms) { return ms * 3 / 2; }
 
 // The phase step of a pitch in sixteenths of a semitone (MIDI scale), from tables of our own:
 // no libm, so the same steps everywhere.
@@ -44,13 +45,15 @@ private:
     const Patch* patch_ = nullptr;
     Stage stage_ = OFF;
     std::int32_t pitch16_ = 0;
-    std::int32_t sweep_acc_ = 0;      // sweep so far, in 1/480 semitones (sixteenths over 30 ticks)
+    std::int32_t sweep_acc_ = 0;      // sweep so far, in 1/240 semitones (sixteenths over 15 ticks)
     std::int32_t ticks_ = 0;          // since the (re)start
     std::int32_t hold_ticks_ = 0;
     std::uint32_t vib_phase_ = 0;
     std::uint32_t phase_ = 0;
     std::uint32_t step_ = 0;
     std::uint32_t duty_ = 0x80000000u;
+    std::int32_t pitch_now_ = -1;     // the pitch step_ is for
+    std::int32_t repeat_ticks_ = 0, arp_ticks_ = 0;
     std::uint16_t lfsr_ = 1;
     // Envelope: level in 1/2^24, a stage from `from_` to `to_` over `len_` ticks.
     std::int32_t level_ = 0, from_ = 0, to_ = 0, len_ = 1, pos_ = 0;

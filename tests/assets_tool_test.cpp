@@ -58,7 +58,7 @@ std::size_t lines(const std::string& s) { return static_cast<std::size_t>(std::c
 TEST_F(AssetsTool, RefusesABrokenSourceFileByName) {
     const char* sources[] = {"font/glyphs.art",       "level/base.txt",    "level/base_decals.txt",
                              "level/foreground.txt",  "level/foreground_map.txt", "sprites/enemies.txt",
-                             "sprites/ship.txt"};
+                             "sprites/ship.txt",      "sound/effects.txt", "sound/music.txt"};
     const struct { const char* how; const char* says; } faults[] = {
         {"empty", "is empty"}, {"folder", "is a folder"}, {"missing", "no such file"}};
     for (const char* source : sources) {
@@ -73,6 +73,45 @@ TEST_F(AssetsTool, RefusesABrokenSourceFileByName) {
             EXPECT_EQ(lines(r.err), 1u) << r.err;
             EXPECT_NE(r.err.find(p.string() + ": " + fault.says), std::string::npos) << r.err;
         }
+    }
+}
+
+TEST_F(AssetsTool, AMistakeInTheSoundIsNamedWithItsLine) {
+    const struct {
+        const char* file;
+        const char* replace;  // text of the source to change, or "" to add `with` at the end
+        const char* with;
+        const char* says;
+    } cases[] = {
+        {"effects.txt", "effect dock", "effect dok", "is no sound the game raises"},
+        {"effects.txt", "", "effect shot\n", "a second effect for \"shot\""},
+        {"effects.txt", "", "layer wave=sine\n", "wave \"sine\" is none of pulse, triangle, saw, noise"},
+        {"effects.txt", "volume=80", "volume=300", "volume \"300\" is outside 0..255"},
+        {"effects.txt", "effect dock priority=80 voices=1", "# no dock", "no effect for the sound dock"},
+        {"music.txt", "", "pattern odd lead\nC4 H9\nend\n", "note \"H9\" is not a whole number"},
+        {"music.txt", "lead=a1 harmony=arpmin bass=bass1 drums=beat1\n", "lead=a1 harmony=arpmin bass=bass1 drums=beat9\n",
+         "no pattern \"beat9\""},
+        {"music.txt", "", "section quiet\nbass=bass1\nend\n", "a second section quiet"},
+        {"music.txt", "", "pattern open lead\nC4\n", "the last pattern or section has no end"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        const fs::path p = dir_ / "src/sound" / c.file;
+        std::ifstream in(p);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (*c.replace) {
+            const std::size_t at = text.find(c.replace);
+            ASSERT_NE(at, std::string::npos) << c.replace;
+            text.replace(at, std::string(c.replace).size(), c.with);
+        } else {
+            text += c.with;
+        }
+        std::ofstream(p, std::ios::trunc) << text;
+        const Result r = build();
+        EXPECT_EQ(r.code, 1) << c.says << ": " << r.err;
+        EXPECT_EQ(lines(r.err), 1u) << r.err;
+        EXPECT_EQ(r.err.rfind("kestrel-assets: " + p.string(), 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     }
 }
 

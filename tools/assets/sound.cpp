@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "assets.h"
+#include "platform/quote.h"
 #include "sound/data.h"
 #include "sound/sound.h"
 #include "src/SOUNDS.h"
@@ -41,9 +42,9 @@ long number(const Where& at, const std::string& text, long lo, long hi, const st
     } catch (const std::exception&) {
         used = 0;
     }
-    if (used != text.size() || text.empty()) at.fail(what + " \"" + text + "\" is not a whole number");
+    if (used != text.size() || text.empty()) at.fail(what + " " + platform::quote(text) + " is not a whole number");
     if (v < lo || v > hi)
-        at.fail(what + " " + text + " is outside " + std::to_string(lo) + ".." + std::to_string(hi));
+        at.fail(what + " " + platform::quote(text) + " is outside " + std::to_string(lo) + ".." + std::to_string(hi));
     return v;
 }
 
@@ -55,9 +56,9 @@ int note_number(const Where& at, const std::string& text) {
         std::size_t i = 1;
         if (i < text.size() && text[i] == '#') ++semi, ++i;
         else if (i < text.size() && text[i] == 'b') --semi, ++i;
-        const long octave = number(at, text.substr(i), -1, 9, "the octave of note " + text);
+        const long octave = number(at, text.substr(i), -1, 9, "the octave of note " + platform::quote(text));
         const int midi = static_cast<int>((octave + 1) * 12 + semi);
-        if (midi < 0 || midi > sound::MAX_NOTE) at.fail("note " + text + " is outside the MIDI range");
+        if (midi < 0 || midi > sound::MAX_NOTE) at.fail("note " + platform::quote(text) + " is outside the MIDI range");
         return midi;
     }
     return static_cast<int>(number(at, text, 0, sound::MAX_NOTE, "note"));
@@ -72,7 +73,7 @@ bool patch_field(const Where& at, sound::Patch& p, const std::string& key, const
     auto i16 = [&](std::int16_t& f) { f = static_cast<std::int16_t>(number(at, value, -20000, 20000, key)); };
     if (key == "wave") {
         const auto* w = std::find(std::begin(WAVE_NAMES), std::end(WAVE_NAMES), value);
-        if (w == std::end(WAVE_NAMES)) at.fail("wave \"" + value + "\" is none of pulse, triangle, saw, noise");
+        if (w == std::end(WAVE_NAMES)) at.fail("wave " + platform::quote(value) + " is none of pulse, triangle, saw, noise");
         p.wave = static_cast<std::uint8_t>(w - std::begin(WAVE_NAMES));
     } else if (key == "duty") u8(p.duty);
     else if (key == "duty_sweep") i16(p.duty_sweep);
@@ -104,7 +105,7 @@ bool patch_field(const Where& at, sound::Patch& p, const std::string& key, const
 std::pair<std::string, std::string> key_value(const Where& at, const std::string& word) {
     const std::size_t eq = word.find('=');
     if (eq == std::string::npos || eq == 0 || eq + 1 == word.size())
-        at.fail("\"" + word + "\" is not of the form key=value");
+        at.fail(platform::quote(word) + " is not of the form key=value");
     return {word.substr(0, eq), word.substr(eq + 1)};
 }
 
@@ -114,7 +115,7 @@ sound::Patch read_patch(const Where& at, const std::vector<std::string>& words, 
     p.hold = effect ? 100 : 0;
     for (std::size_t i = from; i < words.size(); ++i) {
         const auto [key, value] = key_value(at, words[i]);
-        if (!patch_field(at, p, key, value, effect)) at.fail("\"" + key + "\" is not a setting of a sound");
+        if (!patch_field(at, p, key, value, effect)) at.fail(platform::quote(key) + " is not a setting of a sound");
     }
     return p;
 }
@@ -135,9 +136,9 @@ sound::Effects parse_effects(const std::string& text, const std::string& name) {
         if (words[0] == "effect") {
             if (words.size() < 2) at.fail("an effect needs the name of its sound");
             const auto* k = std::find(SOUND_NAMES.begin(), SOUND_NAMES.end(), words[1]);
-            if (k == SOUND_NAMES.end()) at.fail("\"" + words[1] + "\" is no sound the game raises");
+            if (k == SOUND_NAMES.end()) at.fail(platform::quote(words[1]) + " is no sound the game raises");
             const auto kind = static_cast<std::size_t>(k - SOUND_NAMES.begin());
-            if (seen[kind]) at.fail("a second effect for " + words[1]);
+            if (seen[kind]) at.fail("a second effect for " + platform::quote(words[1]));
             seen[kind] = true;
             current = &fx.effects[kind];
             current->layer_count = 0;
@@ -145,14 +146,14 @@ sound::Effects parse_effects(const std::string& text, const std::string& name) {
                 const auto [key, value] = key_value(at, words[i]);
                 if (key == "priority") current->priority = static_cast<std::uint8_t>(number(at, value, 0, 255, key));
                 else if (key == "voices") current->voices = static_cast<std::uint8_t>(number(at, value, 1, 8, key));
-                else at.fail("\"" + key + "\" is not a setting of an effect (priority, voices)");
+                else at.fail(platform::quote(key) + " is not a setting of an effect (priority, voices)");
             }
         } else if (words[0] == "layer") {
             if (current == nullptr) at.fail("a layer before any effect");
             if (current->layer_count >= sound::MAX_LAYERS) at.fail("more than 3 layers in one effect");
             current->layers[current->layer_count++] = read_patch(at, words, 1, true);
         } else {
-            at.fail("\"" + words[0] + "\" is neither effect nor layer");
+            at.fail(platform::quote(words[0]) + " is neither effect nor layer");
         }
     }
     for (std::size_t k = 0; k < SOUND_KIND_COUNT; ++k) {
@@ -179,7 +180,7 @@ sound::Score parse_score(const std::string& text, const std::string& name) {
 
     auto instrument_of = [&](const std::string& n) {
         const auto i = instruments.find(n);
-        if (i == instruments.end()) at.fail("no instrument \"" + n + "\"");
+        if (i == instruments.end()) at.fail("no instrument " + platform::quote(n));
         return static_cast<std::uint8_t>(i->second);
     };
 
@@ -221,12 +222,12 @@ sound::Score parse_score(const std::string& text, const std::string& name) {
                 }
                 const auto [ch, what] = key_value(at, w);
                 const auto c = std::find(channels.begin(), channels.end(), ch);
-                if (c == channels.end()) at.fail("no channel \"" + ch + "\"");
+                if (c == channels.end()) at.fail("no channel " + platform::quote(ch));
                 const std::size_t ci = static_cast<std::size_t>(c - channels.begin());
                 std::size_t sign = what.find_first_of("+-", 1);
                 const std::string pname = what.substr(0, sign);
                 const auto p = patterns.find(pname);
-                if (p == patterns.end()) at.fail("no pattern \"" + pname + "\"");
+                if (p == patterns.end()) at.fail("no pattern " + platform::quote(pname));
                 step.pattern[ci] = static_cast<std::uint16_t>(p->second);
                 if (sign != std::string::npos) {
                     const std::string t = what.substr(sign + (what[sign] == '+' ? 1 : 0));
@@ -249,7 +250,7 @@ sound::Score parse_score(const std::string& text, const std::string& name) {
             score.channels = static_cast<std::uint8_t>(channels.size());
         } else if (key == "instrument") {
             if (words.size() < 2) at.fail("an instrument needs a name");
-            if (instruments.count(words[1])) at.fail("a second instrument \"" + words[1] + "\"");
+            if (instruments.count(words[1])) at.fail("a second instrument " + platform::quote(words[1]));
             if (score.instruments.size() >= sound::MAX_INSTRUMENTS) at.fail("more than 64 instruments");
             instruments[words[1]] = score.instruments.size();
             score.instruments.push_back(read_patch(at, words, 2, false));
@@ -263,7 +264,7 @@ sound::Score parse_score(const std::string& text, const std::string& name) {
             aliases[words[1]] = row;
         } else if (key == "pattern") {
             if (words.size() != 3) at.fail("pattern takes a name and its instrument");
-            if (patterns.count(words[1])) at.fail("a second pattern \"" + words[1] + "\"");
+            if (patterns.count(words[1])) at.fail("a second pattern " + platform::quote(words[1]));
             if (score.patterns.size() >= sound::MAX_PATTERNS) at.fail("too many patterns");
             patterns[words[1]] = score.patterns.size();
             score.patterns.emplace_back();
@@ -273,7 +274,7 @@ sound::Score parse_score(const std::string& text, const std::string& name) {
         } else if (key == "section") {
             if (words.size() != 2) at.fail("section takes one name");
             const auto* n = std::find(sound::SECTION_NAMES.begin(), sound::SECTION_NAMES.end(), words[1]);
-            if (n == sound::SECTION_NAMES.end()) at.fail("section \"" + words[1] + "\" is none of level, battle, dock, quiet");
+            if (n == sound::SECTION_NAMES.end()) at.fail("section " + platform::quote(words[1]) + " is none of level, battle, dock, quiet");
             const auto si = static_cast<std::size_t>(n - sound::SECTION_NAMES.begin());
             if (sections_seen[si]) at.fail("a second section " + words[1]);
             if (channels.empty()) at.fail("a section before the channels line");
@@ -281,7 +282,7 @@ sound::Score parse_score(const std::string& text, const std::string& name) {
             section = &score.sections[si];
             in_block = In::SECTION;
         } else {
-            at.fail("\"" + key + "\" is none of tempo, channels, instrument, alias, pattern, section");
+            at.fail(platform::quote(key) + " is none of tempo, channels, instrument, alias, pattern, section");
         }
     }
     if (in_block != In::TOP) throw AssetError(name + ": the last pattern or section has no end");
