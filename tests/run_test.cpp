@@ -529,6 +529,16 @@ TEST(HeadlessRun, OutputsThatCannotBeWrittenEndTheRunNamingTheFile) {
              "folder.jsonl: cannot be written (No such file or directory)");
     one_line(testrun::headless(data_arg() + " --frames 10 --objmap /dev/full"),
              "kestrel-headless: /dev/full: cannot be written (No space left on device)");
+    one_line(testrun::headless(data_arg() + " --frames 100 --wav /dev/full"),
+             "kestrel-headless: /dev/full: cannot be written (No space left on device)");
+    EXPECT_FALSE(fs::exists("/dev/full.part"));
+    one_line(testrun::headless(data_arg() + " --frames 10 --wav " + (dir / "no/such/folder.wav").string()),
+             "folder.wav: cannot be written (No such file or directory)");
+    // The WAV is whole or not there: a run that fails for another output leaves none.
+    one_line(testrun::headless(data_arg() + " --frames 100 --state /dev/full --wav " + (dir / "run.wav").string()),
+             "kestrel-headless: /dev/full: cannot be written (No space left on device)");
+    EXPECT_FALSE(fs::exists(dir / "run.wav"));
+    EXPECT_FALSE(fs::exists(dir / "run.wav.part"));
 
     for (const char* name : {"frame-000060.png", "page-000060.png"}) {
         const path out = dir / "pngs" / name;

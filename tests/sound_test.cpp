@@ -2,6 +2,7 @@
 // the music's loop and moods, how distinct the effects are, the levels of a busy run, and the
 // readers of the two data files.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -266,10 +267,17 @@ TEST(SoundLevels, ABusyRunIsHeardAndNeverClips) {
     const fs::path dir = testrun::temp_folder("soundlevels");
     const fs::path wav = dir / "run.wav";
     const auto r = testrun::headless("--data " + testrun::data_dir().string() + " --seed 9 --random-keys 4 --frames 5000 --wav " +
-                                     wav.string());
+                                     wav.string() + " --state " + (dir / "s.jsonl").string());
     ASSERT_EQ(r.code, 0) << r.err;
     const std::string bytes = testrun::read_file(wav);
     ASSERT_EQ(bytes.size(), 44u + 5000u * sound::FRAME_VALUES * 2);
+    // The state lines' running CRC is the WAV's samples', frame for frame.
+    const auto states = testrun::read_states(dir / "s.jsonl");
+    for (std::size_t frame : {1u, 2500u, 5000u}) {
+        const auto* samples = reinterpret_cast<const Bytef*>(bytes.data() + 44);
+        const uLong crc = ::crc32(0L, samples, static_cast<uInt>(frame * sound::FRAME_VALUES * 2));
+        EXPECT_EQ(states[frame - 1]["audio_crc"].get<std::uint32_t>(), crc) << "frame " << frame;
+    }
     Samples s((bytes.size() - 44) / 2);
     for (std::size_t i = 0; i < s.size(); ++i)
         s[i] = static_cast<std::int16_t>(static_cast<unsigned char>(bytes[44 + 2 * i]) |

@@ -1,5 +1,7 @@
 #include "tools/common/wav.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -43,9 +45,13 @@ File::~File() { abandon(); }
 
 bool File::open(const std::string& path) {
     path_ = path;
-    temp_ = path + ".part";
+    // A regular file (or none yet) is made beside its name and takes it at the end; anything
+    // else named (a device, a pipe) is written in place, never replaced by a file.
+    struct stat st {};
+    const bool special = ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+    temp_ = special ? std::string() : path + ".part";
     errno = 0;
-    file_ = std::fopen(temp_.c_str(), "wb");
+    file_ = std::fopen(special ? path.c_str() : temp_.c_str(), "wb");
     if (file_ == nullptr) return false;
     const auto header = wav_header(0);
     return write(header.data(), header.size()) && (data_bytes_ = 0, true);
@@ -65,11 +71,14 @@ bool File::finish() {
     if (data_bytes_ > 0xFFFFFFFFull - 36) failed_ = true;
     const auto header = wav_header(static_cast<std::uint32_t>(data_bytes_));
     errno = 0;
-    if (!failed_ && (std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(header.data(), 1, header.size(), file_) != header.size()))
+    // (In place, the header keeps the sizes unknown: a stream cannot go back to them.)
+    if (!failed_ && !temp_.empty() &&
+        (std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(header.data(), 1, header.size(), file_) != header.size()))
         failed_ = true;
     const bool bad = std::ferror(file_) != 0;
     const bool closed = std::fclose(file_) == 0;
     file_ = nullptr;
+    if (temp_.empty()) return !failed_ && !bad && closed;
     if (failed_ || bad || !closed || std::rename(temp_.c_str(), path_.c_str()) != 0) {
         const int why = errno;
         std::remove(temp_.c_str());
@@ -83,7 +92,7 @@ void File::abandon() {
     if (file_ == nullptr) return;
     std::fclose(file_);
     file_ = nullptr;
-    std::remove(temp_.c_str());
+    if (!temp_.empty()) std::remove(temp_.c_str());
 }
 
 bool write(const std::string& path, const std::int16_t* samples, std::size_t frames, std::string& error) {

@@ -16,7 +16,8 @@ constexpr std::uint64_t MAX_WAV_BYTES = std::uint64_t{64} << 20;
 constexpr std::uint32_t RATE = 48000;
 
 // A 16-bit stereo 48,000 Hz WAV written whole or not at all: the samples go to a file beside
-// the one named, which takes its name only once every byte and the header's sizes are written.
+// the one named, which takes its name only once every byte and the header's sizes are written
+// (a device or a pipe named is written in place instead, never replaced by a file).
 class File {
 public:
     File() = default;
