@@ -1,9 +1,9 @@
 // tools/game/window_sound.h -- the sound of the game in its window: the mixer loaded from the
 // data folder and SDL's audio device, each frame's samples mixed with the mute keys as the
-// game's keys read them and queued for the device. (kestrel-record mixes with the headless
-// runner's AudioTrack instead, for the state lines' audio_crc, and plays it the same way.) Whatever cannot
-// be had (no device, a sound data file missing or malformed) is one line on stderr, and the
-// game plays on silently: sound never keeps it from starting.
+// game's keys read them and queued for the device. Whatever cannot be had (no device, a sound
+// data file missing or malformed) is one line on stderr, and the game plays on silently: sound
+// never keeps it from starting. (kestrel-record mixes with the headless runner's AudioTrack
+// instead, for the state lines' audio_crc, and plays it on the same device.)
 #pragma once
 #include <array>
 #include <cstdint>
