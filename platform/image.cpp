@@ -26,13 +26,6 @@ namespace {
 
 std::uint16_t get16(const uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
-// The half-open span [lo, hi) of `size` pixels starting at `pos`, cut to [0, limit).
-// 64-bit so that positions near the int range cannot overflow.
-struct Span { std::int64_t lo, hi; };
-Span clip_span(std::int64_t pos, std::int64_t size, std::int64_t limit) {
-    return {std::max<std::int64_t>(pos, 0), std::min<std::int64_t>(pos + size, limit)};
-}
-
 // The rows of a transparent put: dst[i] = src[i] unless src[i] is 0. Sprites are narrow (7 to
 // 60 pixels), so rows of 8 or more go in 32-, 16- or 8-byte steps with the last step placed
 // flush with the row's end, overlapping the one before it. Every step is worked out from the

@@ -39,6 +39,16 @@ inline int round_position(float v) {
     return whole + (rest >= 0.5f ? 1 : 0) - (rest <= -0.5f ? 1 : 0);
 }
 
+// The half-open span [lo, hi) of `size` pixels starting at `pos`, cut to [0, limit): how
+// every put clips, one axis at a time. Empty when lo >= hi. 64-bit so that positions near the
+// int range cannot overflow.
+struct Span {
+    std::int64_t lo, hi;
+};
+inline Span clip_span(std::int64_t pos, std::int64_t size, std::int64_t limit) {
+    return {pos > 0 ? pos : 0, pos + size < limit ? pos + size : limit};
+}
+
 enum class Put { Transparent, Opaque };
 
 // Put `source` with its top-left pixel at (x, y) of `target`, clipped to the target.

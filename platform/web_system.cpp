@@ -15,7 +15,6 @@
 namespace platform {
 namespace {
 
-// clang-format off
 // DOM KeyboardEvent.code -> PC scan code (set 1). Codes name key positions, as scan codes do;
 // the grey arrow and editing keys send the codes of the keypad keys they copy.
 constexpr struct { const char* dom; int pc; } KEY_CODES[] = {
@@ -44,7 +43,6 @@ constexpr struct { const char* dom; int pc; } KEY_CODES[] = {
     {"Insert", 82}, {"Numpad0", 82}, {"Delete", 83}, {"NumpadDecimal", 83},
     {"IntlBackslash", 86}, {"F11", 87}, {"F12", 88},
 };
-// clang-format on
 
 // The keys the game reads: their browser default (scrolling the page, leaving full screen)
 // would fight the game, so the page does not get them. Every other key keeps its meaning.

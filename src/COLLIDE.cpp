@@ -17,8 +17,6 @@
 namespace {
 
 constexpr std::int32_t SCENERY_DAMAGE = 50;
-constexpr std::int32_t HIT_FRAMES = 180;  // untouchable for this long after a hit
-constexpr std::int32_t HIT_BLINKING = 4;
 
 // One party of a test: a rounded position and an image with its size (null: touches nothing).
 struct Party {
@@ -155,35 +153,18 @@ private:
     std::array<std::uint64_t, ROWS> cells_{};
 };
 
-// ---- the parties --------------------------------------------------------------------------------
+// What a hit sounds like: a flash, or the end by the explosion it dies with.
+SOUND_KIND hit_sound(const ENEMYTYPE& e) { return e.M_ENERGY > 0 ? SOUND_HIT : SOUND_DESTROYED(e.M_DEATH_ID); }
+SOUND_KIND hit_sound(const MAINENEMYTYPE& m) { return m.M_ENERGY > 0 ? SOUND_CLANG : SOUND_WRECK; }
 
-// The ship's hit state: blinking, untouchable for 180 frames, and the damage.
-void hit_ship(SHIPTYPE& ship, std::int32_t damage) {
-    ship.M_DRAW_MODE = HIT_BLINKING;
-    ship.M_COUNTER = HIT_FRAMES;
-    ship.M_ENERGY = ship.M_ENERGY - damage;
-}
+// ---- the parties --------------------------------------------------------------------------------
 
 // The followers that take part: 0, 8, ..., 120, all with the head follower's image.
 constexpr std::size_t DRAWN_FOLLOWERS =
     (OBJECT_FOLLOWER_COUNT + OBJECT_FOLLOWER_STEP - 1) / OBJECT_FOLLOWER_STEP;
 
-// Every cannon bullet in flight of every live main enemy: visit(i, j, k, bullet).
-template <class Visit>
-void each_cannon_bullet(OBJECTTYPE& obj, Visit visit) {
-    for (std::size_t i = 0; i < obj.PS_MAIN_ENEMIES.size(); ++i) {
-        MAINENEMYTYPE& m = obj.PS_MAIN_ENEMIES[i];
-        if (m.M_ACTIVE == 0) continue;
-        for (std::size_t j = 0; j < OBJECT_CANNONS_USED(m); ++j) {
-            NBARRAGE::TURRET_TYPE& cannon = m.P_CANNONS[j];
-            for (std::size_t k = 0; k < OBJECT_BULLETS_USED(cannon); ++k) {
-                NBARRAGE::BULLET_TYPE& b = cannon.P_BULLETS[k];
-                if (b.ACTIVE == 0) continue;
-                visit(static_cast<std::int32_t>(i), static_cast<std::int32_t>(j), static_cast<std::int32_t>(k), b);
-            }
-        }
-    }
-}
+// A slot index as the object manager's routines take it (pools are far below 2^31).
+std::int32_t slot_number(std::size_t i) { return static_cast<std::int32_t>(i); }
 
 Party bullet_party(const OBJECTTYPE& obj, const NBARRAGE::BULLET_TYPE& b) {
     return party(b.X, b.Y, OBJECT_IMAGE(obj.S_IMAGE_BULLET, b.MINFRAME + b.FRAME));
@@ -194,6 +175,34 @@ Party bullet_party(const OBJECTTYPE& obj, const BULLETTYPE& b) {
 template <class Enemy>
 Party enemy_party(const OBJECTTYPE& obj, const Enemy& e) {
     return party(e.M_X, e.M_Y, OBJECT_IMAGE(obj.S_IMAGE, e.M_START_FRAME + e.M_FRAME));
+}
+
+// Every cannon bullet and then every enemy bullet in flight that `touches` (given its party)
+// ends: `hit` is told what it costs, then it bursts where it is and its slot is freed.
+template <class Touches, class Hit>
+void end_touching_bullets(SHIPTYPE& ship, OBJECTTYPE& obj, std::int32_t& first_free, Touches touches,
+                          Hit hit) {
+    using Bullet = NBARRAGE::BULLET_TYPE;
+    OBJECT_EACH_LIVE_CANNON_BULLET(obj, [&](std::size_t i, std::size_t j, std::size_t k, Bullet& b) {
+        if (!touches(bullet_party(obj, b))) return;
+        hit(b.ENERGY);
+        obj.START_TURRET_BEXPLOSION(slot_number(i), slot_number(j), slot_number(k), first_free);
+        b.ACTIVE = 0;
+    });
+    for (std::size_t i = 0; i < obj.PS_BULLETS.size(); ++i) {
+        BULLETTYPE& b = obj.PS_BULLETS[i];
+        if (b.M_ACTIVE == 0 || !touches(bullet_party(obj, b))) continue;
+        hit(b.M_MAX_ENERGY);
+        obj.START_EXPLOSION(ship, slot_number(i), TAG_BULLET, first_free);
+        b.M_ACTIVE = 0;
+    }
+}
+
+// Every shot or missile in flight of the first `used` slots: visit(slot, projectile).
+template <class Pool, class Visit>
+void each_flying(Pool& pool, std::size_t used, Visit visit) {
+    for (std::size_t n = 0; n < used; ++n)
+        if (pool[n].M_ACTIVE != 0) visit(slot_number(n), pool[n]);
 }
 
 // The enemy side of a call, taken once for the enemies live at its start: while contacts are
@@ -221,12 +230,15 @@ struct EnemySide {
             if (m.M_ACTIVE == 0) continue;
             bodies[k] = enemy_party(obj, m);
             const std::vector<FOLLOWERTYPE>& f = m.PS_FOLLOWERS;
-            if (m.M_HAS_FOLLOWERS != -1 || f.empty()) continue;
+            if (f.empty()) continue;
             const std::uint8_t* image = OBJECT_IMAGE(obj.S_IMAGE, f[0].M_START_FRAME + f[0].M_FRAME);
-            for (std::size_t n = 0, j = 0; j < f.size() && n < DRAWN_FOLLOWERS; j += OBJECT_FOLLOWER_STEP, ++n) {
-                followers[k][n] = party(f[j].M_X, f[j].M_Y, image);
+            OBJECT_EACH_DRAWN_FOLLOWER(m, [&](std::size_t j, const FOLLOWERTYPE& follower) {
+                const std::size_t n = j / OBJECT_FOLLOWER_STEP;
+                if (n >= DRAWN_FOLLOWERS) return false;
+                followers[k][n] = party(follower.M_X, follower.M_Y, image);
                 follower_boxes[k].set(n, box_of(followers[k][n]));
-            }
+                return true;
+            });
         }
     }
 };
@@ -244,33 +256,40 @@ struct Contacts {
         const Box near = box_of(s);
         each_bit(side.enemy_boxes.near(near), [&](std::size_t k) {
             const ENEMYTYPE& e = obj.PS_ENEMIES[k];
-            if (e.M_ACTIVE != 0 && touch(s, side.enemies[k])) hit_ship(ship, e.M_MAX_ENERGY);
+            if (e.M_ACTIVE != 0 && touch(s, side.enemies[k])) SHIP_HIT(ship, e.M_MAX_ENERGY);
         });
 
         for (std::size_t k = 0; k < side.main_count; ++k) {
             const MAINENEMYTYPE& m = obj.PS_MAIN_ENEMIES[k];
             if (m.M_ACTIVE == 0) continue;
-            if (touch(s, side.bodies[k])) hit_ship(ship, m.M_MAX_ENERGY);
+            if (touch(s, side.bodies[k])) SHIP_HIT(ship, m.M_MAX_ENERGY);
             if (m.M_HAS_FOLLOWERS == -1)
                 each_bit(side.follower_boxes[k].near(near), [&](std::size_t j) {
-                    if (touch(s, side.followers[k][j])) hit_ship(ship, m.M_MAX_ENERGY);
+                    if (touch(s, side.followers[k][j])) SHIP_HIT(ship, m.M_MAX_ENERGY);
                 });
         }
 
-        each_cannon_bullet(obj, [&](std::int32_t i, std::int32_t j, std::int32_t k, NBARRAGE::BULLET_TYPE& b) {
-            if (!touch(s, bullet_party(obj, b))) return;
-            hit_ship(ship, b.ENERGY);
-            obj.START_TURRET_BEXPLOSION(i, j, k, first_free);
-            b.ACTIVE = 0;
-        });
+        end_touching_bullets(
+            ship, obj, first_free, [&](const Party& b) { return touch(s, b); },
+            [&](std::int32_t damage) { SHIP_HIT(ship, damage); });
+    }
 
-        for (std::size_t i = 0; i < obj.PS_BULLETS.size(); ++i) {
-            BULLETTYPE& b = obj.PS_BULLETS[i];
-            if (b.M_ACTIVE == 0 || !touch(s, bullet_party(obj, b))) continue;
-            hit_ship(ship, b.M_MAX_ENERGY);
-            obj.START_EXPLOSION(ship, static_cast<std::int32_t>(i), TAG_BULLET, first_free);
-            b.M_ACTIVE = 0;
-        }
+    // A shot or missile N (tag TAG_SHOT or TAG_HOMING) that touched something: it ends in its
+    // explosion (and goes on being tested: its image and position were taken already).
+    template <class Projectile>
+    void stop(Projectile& p, std::int32_t n, std::int32_t tag) {
+        p.M_ACTIVE = 0;
+        obj.START_EXPLOSION(ship, n, tag, first_free);
+    }
+    // ... and when it touched an enemy or a main enemy's body: the enemy loses the projectile's
+    // energy and is shown hit. Whether that destroyed it.
+    template <class Projectile, class Enemy>
+    bool hit(Projectile& p, std::int32_t n, std::int32_t tag, Enemy& e) {
+        stop(p, n, tag);
+        e.M_ENERGY = e.M_ENERGY - p.M_ENERGY;
+        e.M_DRAW_MODE = 1;
+        SOUND_RAISE(hit_sound(e), e.M_X);
+        return e.M_ENERGY <= 0;
     }
 
     // One shot or missile N (tag TAG_SHOT or TAG_HOMING) against the enemies. Its image and
@@ -282,39 +301,26 @@ struct Contacts {
         each_bit(side.enemy_boxes.near(near), [&](std::size_t k) {
             ENEMYTYPE& e = obj.PS_ENEMIES[k];
             if (e.M_ACTIVE == 0 || !touch(s, side.enemies[k])) return;
-            p.M_ACTIVE = 0;
-            obj.START_EXPLOSION(ship, n, tag, first_free);
-            e.M_ENERGY = e.M_ENERGY - p.M_ENERGY;
-            e.M_DRAW_MODE = 1;
-            SOUND_RAISE(e.M_ENERGY > 0 ? SOUND_HIT : SOUND_DESTROYED(e.M_DEATH_ID), e.M_X);
-            if (e.M_ENERGY <= 0) {
+            if (hit(p, n, tag, e)) {
                 e.M_ACTIVE = 0;
-                obj.START_EXPLOSION(ship, static_cast<std::int32_t>(k), TAG_ENEMY, first_free);
+                obj.START_EXPLOSION(ship, slot_number(k), TAG_ENEMY, first_free);
             }
         });
         for (std::size_t k = 0; k < side.main_count; ++k) {
             MAINENEMYTYPE& m = obj.PS_MAIN_ENEMIES[k];
             if (m.M_ACTIVE == 0) continue;
-            if (touch(s, side.bodies[k])) {
-                p.M_ACTIVE = 0;
-                obj.START_EXPLOSION(ship, n, tag, first_free);
-                m.M_ENERGY = m.M_ENERGY - p.M_ENERGY;
-                m.M_DRAW_MODE = 1;
-                SOUND_RAISE(m.M_ENERGY > 0 ? SOUND_CLANG : SOUND_WRECK, m.M_X);
-                if (m.M_ENERGY <= 0) {
-                    // Its bullets fly on as enemy bullets; the explosion reads what CLEARED leaves.
-                    obj.COPY_BULLETS(m);
-                    m.CLEARED();
-                    obj.START_EXPLOSION(ship, static_cast<std::int32_t>(k), TAG_MAIN_ENEMY, first_free);
-                }
+            if (touch(s, side.bodies[k]) && hit(p, n, tag, m)) {
+                // Its bullets fly on as enemy bullets; the explosion reads what CLEARED leaves.
+                obj.COPY_BULLETS(m);
+                m.CLEARED();
+                obj.START_EXPLOSION(ship, slot_number(k), TAG_MAIN_ENEMY, first_free);
             }
             // Followers shield the body: they stop projectiles and take no damage.
             if (m.M_HAS_FOLLOWERS == -1)
                 each_bit(side.follower_boxes[k].near(near), [&](std::size_t j) {
                     if (!touch(s, side.followers[k][j])) return;
-                    p.M_ACTIVE = 0;
                     SOUND_RAISE(SOUND_STRIKE, m.PS_FOLLOWERS[j * OBJECT_FOLLOWER_STEP].M_X);
-                    obj.START_EXPLOSION(ship, n, tag, first_free);
+                    stop(p, n, tag);
                 });
         }
     }
@@ -330,18 +336,12 @@ void COLLIDE_DO_COLLISION(SHIPTYPE& SHIP, OBJECTTYPE& OBJ, LEVELTYPE&) {
         if (SHIP.M_COUNTER > 0) SOUND_RAISE(SOUND_DAMAGE, SHIP.M_X);  // a hit starts its blinking
     }
 
-    const std::size_t shots = std::min<std::size_t>(SHIP.PS_SHOTS.size(), SHIP_SHOT_COUNT);
-    for (std::size_t n = 0; n < shots; ++n) {
-        SHOTTYPE& shot = SHIP.PS_SHOTS[n];
-        if (shot.M_ACTIVE == 0) continue;
-        contacts.projectile_contacts(side, shot, static_cast<std::int32_t>(n), TAG_SHOT);
-    }
-    const std::size_t missiles = std::min<std::size_t>(SHIP.PS_HOMING.size(), SHIP_HOMING_USED);
-    for (std::size_t n = 0; n < missiles; ++n) {
-        HOMINGTYPE& missile = SHIP.PS_HOMING[n];
-        if (missile.M_ACTIVE == 0) continue;
-        contacts.projectile_contacts(side, missile, static_cast<std::int32_t>(n), TAG_HOMING);
-    }
+    each_flying(SHIP.PS_SHOTS, SHIP_SHOTS_USED(SHIP), [&](std::int32_t n, SHOTTYPE& shot) {
+        contacts.projectile_contacts(side, shot, n, TAG_SHOT);
+    });
+    each_flying(SHIP.PS_HOMING, SHIP_MISSILES_USED(SHIP), [&](std::int32_t n, HOMINGTYPE& missile) {
+        contacts.projectile_contacts(side, missile, n, TAG_HOMING);
+    });
 }
 
 void COLLIDE_DO_COLLISION_LAYER(SHIPTYPE& SHIP, OBJECTTYPE& OBJ, LEVELTYPE&) {
@@ -353,31 +353,17 @@ void COLLIDE_DO_COLLISION_LAYER(SHIPTYPE& SHIP, OBJECTTYPE& OBJ, LEVELTYPE&) {
     std::int32_t first_free = 0;  // as in COLLIDE_DO_COLLISION: nothing here frees an explosion
 
     if (SHIP.M_COUNTER <= 0 && on_scenery(party(SHIP.M_X, SHIP.M_Y, OBJECT_IMAGE(SHIP.S_IMAGE_COLLIDE, 0)))) {
-        hit_ship(SHIP, SCENERY_DAMAGE);
+        SHIP_HIT(SHIP, SCENERY_DAMAGE);
         SOUND_RAISE(SOUND_SCRAPE, SHIP.M_X);
     }
 
-    const std::size_t shots = std::min<std::size_t>(SHIP.PS_SHOTS.size(), SHIP_SHOT_COUNT);
-    for (std::size_t n = 0; n < shots; ++n) {
-        SHOTTYPE& shot = SHIP.PS_SHOTS[n];
-        if (shot.M_ACTIVE == 0) continue;
+    each_flying(SHIP.PS_SHOTS, SHIP_SHOTS_USED(SHIP), [&](std::int32_t n, SHOTTYPE& shot) {
         if (!on_scenery(party(shot.M_X, shot.M_Y, OBJECT_IMAGE(SHIP.S_IMAGE, shot.M_START_FRAME + shot.M_FRAME))))
-            continue;
+            return;
         shot.M_ACTIVE = 0;
         SOUND_RAISE(SOUND_SPARK, shot.M_X);
-        OBJ.START_EXPLOSION(SHIP, static_cast<std::int32_t>(n), TAG_SHOT, first_free);
-    }
-
-    each_cannon_bullet(OBJ, [&](std::int32_t i, std::int32_t j, std::int32_t k, NBARRAGE::BULLET_TYPE& b) {
-        if (!on_scenery(bullet_party(OBJ, b))) return;
-        OBJ.START_TURRET_BEXPLOSION(i, j, k, first_free);
-        b.ACTIVE = 0;
+        OBJ.START_EXPLOSION(SHIP, n, TAG_SHOT, first_free);
     });
-
-    for (std::size_t i = 0; i < OBJ.PS_BULLETS.size(); ++i) {
-        BULLETTYPE& b = OBJ.PS_BULLETS[i];
-        if (b.M_ACTIVE == 0 || !on_scenery(bullet_party(OBJ, b))) continue;
-        b.M_ACTIVE = 0;
-        OBJ.START_EXPLOSION(SHIP, static_cast<std::int32_t>(i), TAG_BULLET, first_free);
-    }
+    // The scenery costs the bullets nothing but their flight.
+    end_touching_bullets(SHIP, OBJ, first_free, on_scenery, [](std::int32_t) {});
 }

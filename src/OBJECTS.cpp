@@ -25,11 +25,13 @@ std::int32_t spawn_column(const LEVELTYPE& lvl) {
     return tx;
 }
 
-// Walks the spawn column top to bottom and offers every cell whose code lies in [lo, hi] to
-// `place(code, screen column, row)`, which returns whether it used the cell up (the cell then
-// becomes 0).
-template <class Place>
-void walk_spawn_column(LEVELTYPE& lvl, std::int32_t lo, std::int32_t hi, Place place) {
+// Walks the spawn column top to bottom and places an object of every cell whose code lies in
+// [lo, hi] in the first free slot of `pool`, `ahead` columns right of the cell: its M_ACTION
+// is the code, its INIT given the screen column and row. A placed cell becomes 0; a cell that
+// finds the pool full stays, and is tried again next frame while the column is in view.
+template <class POOL>
+void place_from_spawn_column(LEVELTYPE& lvl, POOL& pool, std::int32_t lo, std::int32_t hi,
+                             std::int32_t ahead) {
     const std::int32_t tx = spawn_column(lvl);
     if (tx < 0) return;
     const std::size_t width = static_cast<std::size_t>(lvl.M_BAS_MAX_X);
@@ -38,7 +40,12 @@ void walk_spawn_column(LEVELTYPE& lvl, std::int32_t lo, std::int32_t hi, Place p
         if (at >= lvl.P_OBJ_MAP.size()) return;
         std::int32_t& cell = lvl.P_OBJ_MAP[at];
         if (cell < lo || cell > hi) continue;
-        if (place(cell, tx - lvl.M_BAS_TILEX, y)) cell = 0;
+        const std::int32_t slot = OBJECT_FREE_SLOT(pool);
+        if (slot < 0) continue;
+        auto& object = pool[static_cast<std::size_t>(slot)];
+        object.M_ACTION = cell;
+        object.INIT(tx - lvl.M_BAS_TILEX + ahead, y);
+        cell = 0;
     }
 }
 
@@ -51,8 +58,10 @@ std::vector<platform::ImagePart> solid_parts(const IMAGETYPE& store) {
 
 // Image n of a store at a float position, colour 0 transparent (the platform rounds the
 // position): only its solid part when `parts` holds the store's measure, since outside it the
-// image is all colour 0.
-void put(const IMAGETYPE& store, const std::vector<platform::ImagePart>& parts, std::int32_t n, float x, float y) {
+// image is all colour 0. Inline: every object drawn goes through it, and the compiler leaves it
+// out of line otherwise.
+inline void put(const IMAGETYPE& store, const std::vector<platform::ImagePart>& parts, std::int32_t n, float x,
+                float y) {
     const std::uint8_t* image = OBJECT_IMAGE(store, n);
     if (image == nullptr) return;
     if (parts.size() == store.COUNT())
@@ -133,32 +142,16 @@ void OBJECTTYPE::DO_MAIN_ENEMIES(SHIPTYPE& SHIP) {
 }
 
 void OBJECTTYPE::START_ENEMY(LEVELTYPE& LVL) {
-    const auto place = [this](std::int32_t code, std::int32_t tx, std::int32_t y) {
-        const std::int32_t slot = OBJECT_FREE_SLOT(PS_ENEMIES);
-        if (slot < 0) return false;  // tried again next frame while the column stays
-        ENEMYTYPE& enemy = PS_ENEMIES[static_cast<std::size_t>(slot)];
-        enemy.M_ACTION = code;
-        enemy.INIT(tx, y);
-        return true;
-    };
-    walk_spawn_column(LVL, 1, OBJECT_CODE_NONE - 1, place);
+    place_from_spawn_column(LVL, PS_ENEMIES, 1, OBJECT_CODE_NONE - 1, 0);
 }
 
 // Main enemies enter this many columns right of where small enemies do.
 constexpr std::int32_t MAIN_ENEMY_SPAWN_AHEAD = 4;
 
 void OBJECTTYPE::START_MAIN_ENEMY(LEVELTYPE& LVL) {
-    // Main enemies take codes 1024 and up and enter four columns further right than small
-    // ones. A code that names no kind is used up like any other: its INIT starts nothing.
-    walk_spawn_column(LVL, OBJECT_CODE_MAIN, std::numeric_limits<std::int32_t>::max(),
-                      [this](std::int32_t code, std::int32_t tx, std::int32_t y) {
-                          const std::int32_t slot = OBJECT_FREE_SLOT(PS_MAIN_ENEMIES);
-                          if (slot < 0) return false;  // tried again next frame while the column stays
-                          MAINENEMYTYPE& main_enemy = PS_MAIN_ENEMIES[static_cast<std::size_t>(slot)];
-                          main_enemy.M_ACTION = code;
-                          main_enemy.INIT(tx + MAIN_ENEMY_SPAWN_AHEAD, y);
-                          return true;
-                      });
+    // A code that names no kind is used up like any other: its INIT starts nothing.
+    place_from_spawn_column(LVL, PS_MAIN_ENEMIES, OBJECT_CODE_MAIN, std::numeric_limits<std::int32_t>::max(),
+                            MAIN_ENEMY_SPAWN_AHEAD);
 }
 
 void OBJECTTYPE::DRAW_ALL() {
@@ -176,30 +169,24 @@ void OBJECTTYPE::DRAW_ALL() {
     for (ENEMYTYPE& enemy : PS_ENEMIES)
         if (enemy.M_ACTIVE != 0) draw_flashing(enemy);
 
-    // Every eighth follower, all showing the head follower's current image.
+    // The drawn followers, all showing the head follower's current image.
     for (const MAINENEMYTYPE& main_enemy : PS_MAIN_ENEMIES) {
-        if (main_enemy.M_ACTIVE == 0 || main_enemy.M_HAS_FOLLOWERS != -1) continue;
+        if (main_enemy.M_ACTIVE == 0) continue;
         const std::vector<FOLLOWERTYPE>& followers = main_enemy.PS_FOLLOWERS;
         if (followers.empty()) continue;
         const std::int32_t n = followers[0].M_START_FRAME + followers[0].M_FRAME;
-        for (std::size_t j = 0; j < followers.size(); j += OBJECT_FOLLOWER_STEP)
-            put(S_IMAGE, enemy_parts_, n, followers[j].M_X, followers[j].M_Y);
+        OBJECT_EACH_DRAWN_FOLLOWER(main_enemy, [&](std::size_t, const FOLLOWERTYPE& f) {
+            put(S_IMAGE, enemy_parts_, n, f.M_X, f.M_Y);
+        });
     }
 
     for (MAINENEMYTYPE& main_enemy : PS_MAIN_ENEMIES)
         if (main_enemy.M_ACTIVE != 0) draw_flashing(main_enemy);
 
-    for (const MAINENEMYTYPE& main_enemy : PS_MAIN_ENEMIES) {
-        if (main_enemy.M_ACTIVE == 0) continue;
-        for (std::size_t j = 0; j < OBJECT_CANNONS_USED(main_enemy); ++j) {
-            const NBARRAGE::TURRET_TYPE& cannon = main_enemy.P_CANNONS[j];
-            for (std::size_t k = 0; k < OBJECT_BULLETS_USED(cannon); ++k) {
-                const NBARRAGE::BULLET_TYPE& bullet = cannon.P_BULLETS[k];
-                if (bullet.ACTIVE == 0) continue;
-                put(S_IMAGE_BULLET, bullet_parts_, bullet.MINFRAME + bullet.FRAME, bullet.X, bullet.Y);
-            }
-        }
-    }
+    using Bullet = NBARRAGE::BULLET_TYPE;
+    OBJECT_EACH_LIVE_CANNON_BULLET(*this, [&](std::size_t, std::size_t, std::size_t, const Bullet& b) {
+        put(S_IMAGE_BULLET, bullet_parts_, b.MINFRAME + b.FRAME, b.X, b.Y);
+    });
 
     for (const EXPLOSIONTYPE& ex : PS_EXPLOSIONS)
         if (ex.M_ACTIVE != 0) put(S_IMAGE_EXPLODE, explosion_parts_, ex.M_START_FRAME + ex.M_FRAME, ex.M_X, ex.M_Y);

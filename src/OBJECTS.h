@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/image.h"
@@ -35,6 +37,9 @@ constexpr std::int32_t OBJECT_FOLLOWER_COUNT = 128;  // per main-enemy slot
 // Only every eighth follower (0, 8, ..., 120) is drawn, tested and bursts at the end.
 constexpr std::int32_t OBJECT_FOLLOWER_STEP = 8;
 constexpr std::int32_t MAIN_ENEMY_CANNONS = 2;
+// Object-map cells are tiles of this many pixels square: a cell's column and row times this
+// are where its enemy enters.
+constexpr std::int32_t OBJECT_TILE = 20;
 
 // What START_EXPLOSION is asked to blow up (its TAG_EX); any other tag starts nothing.
 constexpr std::int32_t TAG_SHIP = 1;
@@ -327,13 +332,66 @@ inline const std::uint8_t* OBJECT_IMAGE(const IMAGETYPE& store, std::int32_t n) 
     return n < 0 ? nullptr : store.IMAGE(static_cast<std::uint32_t>(n));
 }
 
-// How many of a main enemy's cannons exist (M_NUM_CANNONS, never more than it holds), and how
-// many slots of a cannon's pool it uses (MAXBULLET, never more than the pool): the bounds of
-// every walk over cannon bullets.
+// How many of a main enemy's cannons exist (M_NUM_CANNONS, never more than it holds): with
+// the turret engine's NBARRAGE::USED_SLOTS, the bounds of every walk over cannon bullets.
 inline std::size_t OBJECT_CANNONS_USED(const MAINENEMYTYPE& main_enemy) {
     const auto wanted = static_cast<std::size_t>(std::max(main_enemy.M_NUM_CANNONS, 0));
     return std::min(wanted, main_enemy.P_CANNONS.size());
 }
-inline std::size_t OBJECT_BULLETS_USED(const NBARRAGE::TURRET_TYPE& cannon) {
-    return std::min(static_cast<std::size_t>(std::max(cannon.MAXBULLET, 0)), cannon.P_BULLETS.size());
+
+// ---- walkers ---------------------------------------------------------------------------------
+// The walks every pass over cannon bullets and followers makes, written once. A visitor that
+// returns bool stops the walk by returning false (the walker then returns false too); one that
+// returns nothing sees everything.
+
+namespace object_walk {
+template <class VISIT, class... ARGS>
+bool go_on(VISIT& visit, ARGS&&... args) {
+    if constexpr (std::is_void_v<std::invoke_result_t<VISIT&, ARGS...>>) {
+        visit(std::forward<ARGS>(args)...);
+        return true;
+    } else {
+        return visit(std::forward<ARGS>(args)...);
+    }
+}
+}  // namespace object_walk
+
+// Every bullet in flight (ACTIVE not 0) of one main enemy's cannons, live or not:
+// visit(cannon index j, slot k, bullet).
+template <class MAIN, class VISIT>
+bool OBJECT_EACH_CANNON_BULLET(MAIN& main_enemy, VISIT visit) {
+    for (std::size_t j = 0; j < OBJECT_CANNONS_USED(main_enemy); ++j) {
+        auto& cannon = main_enemy.P_CANNONS[j];
+        for (std::size_t k = 0; k < NBARRAGE::USED_SLOTS(cannon); ++k) {
+            auto& bullet = cannon.P_BULLETS[k];
+            if (bullet.ACTIVE != 0 && !object_walk::go_on(visit, j, k, bullet)) return false;
+        }
+    }
+    return true;
+}
+
+// Every cannon bullet in flight of every live main enemy: visit(main slot i, j, k, bullet).
+template <class OBJECTS, class VISIT>
+bool OBJECT_EACH_LIVE_CANNON_BULLET(OBJECTS& objects, VISIT visit) {
+    for (std::size_t i = 0; i < objects.PS_MAIN_ENEMIES.size(); ++i) {
+        auto& main_enemy = objects.PS_MAIN_ENEMIES[i];
+        if (main_enemy.M_ACTIVE == 0) continue;
+        const auto on = [&](std::size_t j, std::size_t k, auto& bullet) {
+            return object_walk::go_on(visit, i, j, k, bullet);
+        };
+        const bool more = OBJECT_EACH_CANNON_BULLET(main_enemy, on);
+        if (!more) return false;
+    }
+    return true;
+}
+
+// The followers that are drawn, tested and burst at the end (every OBJECT_FOLLOWER_STEP-th
+// from 0) of a main enemy whose kind drags followers, live or not: visit(index j, follower).
+template <class MAIN, class VISIT>
+bool OBJECT_EACH_DRAWN_FOLLOWER(MAIN& main_enemy, VISIT visit) {
+    if (main_enemy.M_HAS_FOLLOWERS != -1) return true;
+    auto& followers = main_enemy.PS_FOLLOWERS;
+    for (std::size_t j = 0; j < followers.size(); j += OBJECT_FOLLOWER_STEP)
+        if (!object_walk::go_on(visit, j, followers[j])) return false;
+    return true;
 }

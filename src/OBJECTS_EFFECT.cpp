@@ -6,6 +6,7 @@
 #include "src/OBJECTS.h"
 #include "src/SHIP.h"
 #include "src/SOUNDS.h"
+#include "src/motion.h"
 #include "src/numbers.h"
 
 namespace {
@@ -51,9 +52,9 @@ void EXPLOSIONTYPE::CLEARED() {
 void OBJECTTYPE::DO_EXPLOSIONS(SHIPTYPE&) {
     for (EXPLOSIONTYPE& ex : PS_EXPLOSIONS) {
         if (ex.M_ACTIVE == 0) continue;
-        ex.M_X = num::f32(static_cast<double>(ex.M_X) + ex.M_XV);
-        ex.M_Y = num::f32(static_cast<double>(ex.M_Y) + ex.M_YV);
-        ex.M_ANIM_FLAG = (ex.M_ANIM_FLAG + 1) & 7;
+        motion::drift(ex.M_X, ex.M_Y, ex.M_XV, ex.M_YV);
+        // Played once: the images run on past the last, and the explosion ends there.
+        ex.M_ANIM_FLAG = motion::count_round(ex.M_ANIM_FLAG, motion::OBJECT_PACE);
         if (ex.M_ANIM_FLAG == 0) ex.M_FRAME = ex.M_FRAME + 1;
         if (ex.M_FRAME >= ex.M_MAX_FRAME) ex.CLEARED();
     }
@@ -137,19 +138,16 @@ void OBJECTTYPE::START_EXPLOSION(SHIPTYPE& SHIP, std::int32_t IDX, std::int32_t 
     if (TAG_EX != TAG_MAIN_ENEMY) return;
     // The drawn followers burst too, each piece flying on along the chain's own direction.
     const MAINENEMYTYPE& m = PS_MAIN_ENEMIES[static_cast<std::size_t>(IDX)];
-    if (m.M_HAS_FOLLOWERS != -1) return;
-    const std::vector<FOLLOWERTYPE>& f = m.PS_FOLLOWERS;
-    for (std::size_t j = 0; j < f.size(); j += OBJECT_FOLLOWER_STEP) {
+    const std::vector<FOLLOWERTYPE>& chain = m.PS_FOLLOWERS;
+    OBJECT_EACH_DRAWN_FOLLOWER(m, [&](std::size_t j, const FOLLOWERTYPE& f) {
         const std::int32_t piece = explosion_slot(first_free);
-        if (piece < 0) continue;
-        const FOLLOWERTYPE& behind = f[(j + 1) % f.size()];
+        if (piece < 0) return;
+        const FOLLOWERTYPE& behind = chain[(j + 1) % chain.size()];
         EXPLOSIONTYPE& ex = PS_EXPLOSIONS[static_cast<std::size_t>(piece)];
-        const float x = static_cast<float>(num::round_even(f[j].M_X));
-        const float y = static_cast<float>(num::round_even(f[j].M_Y));
-        ex.INIT(x, y, 2);
-        ex.M_XV = num::f32(static_cast<double>(f[j].M_X) - behind.M_X);
-        ex.M_YV = num::f32(static_cast<double>(f[j].M_Y) - behind.M_Y);
-    }
+        ex.INIT(static_cast<float>(num::round_even(f.M_X)), static_cast<float>(num::round_even(f.M_Y)), 2);
+        ex.M_XV = num::f32(static_cast<double>(f.M_X) - behind.M_X);
+        ex.M_YV = num::f32(static_cast<double>(f.M_Y) - behind.M_Y);
+    });
 }
 
 void OBJECTTYPE::START_TURRET_BEXPLOSION(std::int32_t IDX, std::int32_t JDX, std::int32_t KDX,
@@ -196,11 +194,9 @@ void BULLETTYPE::AI(SHIPTYPE& SHIP, const float* PM_SIN, const float* PM_COS) {
 }
 
 void BULLETTYPE::BULLET_AI_TRACE(SHIPTYPE&, const float*, const float*) {
-    M_X = num::f32(static_cast<double>(M_X) + M_XV);
-    M_Y = num::f32(static_cast<double>(M_Y) + M_YV);
+    motion::drift(M_X, M_Y, M_XV, M_YV);
     // A copied cannon bullet may bring a counter above 7; the mask brings it into step.
-    M_ANIM_FLAG = (M_ANIM_FLAG + 1) & 7;
-    if (M_ANIM_FLAG == 0 && M_MAX_FRAME > 0) M_FRAME = (M_FRAME + 1) % M_MAX_FRAME;
+    motion::animate(M_ANIM_FLAG, motion::OBJECT_PACE, M_FRAME, M_MAX_FRAME);
     if (M_X <= -30.0f || M_X >= 350.0f) CLEARED();
     if (M_Y <= -30.0f || M_Y >= 260.0f) CLEARED();
 }
@@ -230,27 +226,23 @@ void OBJECTTYPE::MODESET_BULLETS(SHIPTYPE&, std::int32_t IDX, std::int32_t BULLE
 
 void OBJECTTYPE::COPY_BULLETS(MAINENEMYTYPE& MAINENEMY) {
     if (MAINENEMY.M_ACTIVE == 0) return;
-    for (std::size_t j = 0; j < OBJECT_CANNONS_USED(MAINENEMY); ++j) {
-        const NBARRAGE::TURRET_TYPE& cannon = MAINENEMY.P_CANNONS[j];
-        for (std::size_t k = 0; k < OBJECT_BULLETS_USED(cannon); ++k) {
-            const NBARRAGE::BULLET_TYPE& from = cannon.P_BULLETS[k];
-            if (from.ACTIVE == 0) continue;
-            const std::int32_t slot = OBJECT_FREE_SLOT(PS_BULLETS);
-            if (slot < 0) return;  // no room left: the rest are not copied
-            // The bullet keeps its flight, look and animation phase; INIT is not called.
-            BULLETTYPE& to = PS_BULLETS[static_cast<std::size_t>(slot)];
-            to.M_X = from.X;
-            to.M_Y = from.Y;
-            to.M_START_FRAME = from.MINFRAME;
-            to.M_FRAME = from.FRAME;
-            to.M_MAX_FRAME = from.MAXFRAME;
-            to.M_ANIM_FLAG = from.ANIM;
-            to.M_ACTIVE = -1;
-            to.M_MAX_ENERGY = from.ENERGY;
-            to.M_DEATH_ID = from.DEATH_ID;
-            to.AI_ROUTINE = &BULLETTYPE::BULLET_AI_TRACE;
-            to.M_XV = from.XV;
-            to.M_YV = from.YV;
-        }
-    }
+    OBJECT_EACH_CANNON_BULLET(MAINENEMY, [this](std::size_t, std::size_t, const NBARRAGE::BULLET_TYPE& from) {
+        const std::int32_t slot = OBJECT_FREE_SLOT(PS_BULLETS);
+        if (slot < 0) return false;  // no room left: the rest are not copied
+        // The bullet keeps its flight, look and animation phase; INIT is not called.
+        BULLETTYPE& to = PS_BULLETS[static_cast<std::size_t>(slot)];
+        to.M_X = from.X;
+        to.M_Y = from.Y;
+        to.M_START_FRAME = from.MINFRAME;
+        to.M_FRAME = from.FRAME;
+        to.M_MAX_FRAME = from.MAXFRAME;
+        to.M_ANIM_FLAG = from.ANIM;
+        to.M_ACTIVE = -1;
+        to.M_MAX_ENERGY = from.ENERGY;
+        to.M_DEATH_ID = from.DEATH_ID;
+        to.AI_ROUTINE = &BULLETTYPE::BULLET_AI_TRACE;
+        to.M_XV = from.XV;
+        to.M_YV = from.YV;
+        return true;
+    });
 }

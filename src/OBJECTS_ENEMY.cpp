@@ -4,28 +4,10 @@
 
 #include "src/OBJECTS.h"
 #include "src/SHIP.h"
+#include "src/motion.h"
 #include "src/numbers.h"
 
 namespace {
-
-// The tables are indexed by whole degrees 0..359; an angle outside is wrapped first, so no
-// value can read outside them (every angle the routines make is in range already).
-float at_degree(const float* table, std::int32_t angle) {
-    const std::int32_t a = angle % 360;
-    return table[a < 0 ? a + 360 : a];
-}
-
-// The phase step of the wave and the roll.
-void turn(ENEMYTYPE& e) {
-    e.M_ANGLE = e.M_ANGLE + e.M_ROTATION;
-    if (e.M_ANGLE > 359) e.M_ANGLE = e.M_ANGLE - 360;
-}
-
-// One image every 8 frames, looping.
-void animate(ENEMYTYPE& e) {
-    e.M_ANIM_FLAG = (e.M_ANIM_FLAG + 1) & 7;
-    if (e.M_ANIM_FLAG == 0 && e.M_MAX_FRAME > 0) e.M_FRAME = (e.M_FRAME + 1) % e.M_MAX_FRAME;
-}
 
 // What ENEMY_INIT sets by kind.
 struct Kind {
@@ -60,8 +42,8 @@ void ENEMYTYPE::INIT(std::int32_t TX, std::int32_t TY) {
         AI_ROUTINE = k.ai;
         M_START_FRAME = k.start_frame;
         M_MAX_FRAME = k.max_frame;
-        M_X = static_cast<float>(TX * 20);
-        M_Y = static_cast<float>(TY * 20 + k.y_offset);
+        M_X = static_cast<float>(TX * OBJECT_TILE);
+        M_Y = static_cast<float>(TY * OBJECT_TILE + k.y_offset);
         M_ENERGY = k.energy;
         M_MAX_ENERGY = k.energy;
         M_DEATH_ID = k.death_id;
@@ -90,29 +72,21 @@ void ENEMYTYPE::AI(SHIPTYPE& SHIP, const float* PM_SIN, const float* PM_COS) {
 }
 
 void ENEMYTYPE::ENEMY_AI_STRAIGHT(SHIPTYPE&, const float*, const float*) {
-    M_X = num::f32(static_cast<double>(M_X) + M_XV);
-    M_Y = num::f32(static_cast<double>(M_Y) + M_YV);
-    animate(*this);
+    motion::drift(M_X, M_Y, M_XV, M_YV);
+    motion::animate(M_ANIM_FLAG, motion::OBJECT_PACE, M_FRAME, M_MAX_FRAME);
     if (M_X <= -30.0f) CLEARED();
 }
 
 void ENEMYTYPE::ENEMY_AI_WAVE(SHIPTYPE&, const float* PM_SIN, const float*) {
-    turn(*this);
-    const float dy = num::f32(2.0 * at_degree(PM_SIN, M_ANGLE));
-    M_X = num::f32(static_cast<double>(M_X) + M_XV);
-    M_Y = num::f32(static_cast<double>(M_Y) + dy);
-    animate(*this);
+    motion::wave(*this, PM_SIN);
+    motion::animate(M_ANIM_FLAG, motion::OBJECT_PACE, M_FRAME, M_MAX_FRAME);
     // Wave flyers live, and fire, until well past the left edge.
     if (M_X <= -130.0f) CLEARED();
 }
 
 void ENEMYTYPE::ENEMY_AI_ROLL(SHIPTYPE&, const float* PM_SIN, const float* PM_COS) {
-    turn(*this);
-    const float dx = num::f32(2.0 * at_degree(PM_COS, M_ANGLE));
-    const float dy = num::f32(2.0 * at_degree(PM_SIN, M_ANGLE));
-    M_X = num::f32(static_cast<double>(M_X) + M_XV + dx);
-    M_Y = num::f32(static_cast<double>(M_Y) + dy);
-    animate(*this);
+    motion::roll(*this, PM_SIN, PM_COS);
+    motion::animate(M_ANIM_FLAG, motion::OBJECT_PACE, M_FRAME, M_MAX_FRAME);
     if (M_X <= -30.0f) CLEARED();
 }
 
@@ -121,25 +95,13 @@ void ENEMYTYPE::ENEMY_AI_KAMIKAZE(SHIPTYPE& SHIP, const float* PM_SIN, const flo
     // In its 100th frame it turns once on where the ship is now, and dives.
     if (M_COUNTER == 100 && M_TARGETING != -1) {
         const double a = std::atan2(static_cast<double>(SHIP.M_Y) - M_Y, static_cast<double>(SHIP.M_X) - M_X);
-        M_ANGLE = num::round_even(a * 180.0 / num::PI);
-        if (M_ANGLE > 359) M_ANGLE = M_ANGLE - 360;
-        if (M_ANGLE < 0) M_ANGLE = M_ANGLE + 360;
-        M_XV = num::f32(static_cast<double>(M_SHOT_SPEED) * at_degree(PM_COS, M_ANGLE));
-        M_YV = num::f32(static_cast<double>(M_SHOT_SPEED) * at_degree(PM_SIN, M_ANGLE));
+        M_ANGLE = motion::wrap_degree(num::round_even(a * 180.0 / num::PI));
+        M_XV = num::f32(static_cast<double>(M_SHOT_SPEED) * motion::at_degree(PM_COS, M_ANGLE));
+        M_YV = num::f32(static_cast<double>(M_SHOT_SPEED) * motion::at_degree(PM_SIN, M_ANGLE));
         M_TARGETING = -1;
     }
-    M_X = num::f32(static_cast<double>(M_X) + M_XV);
-    M_Y = num::f32(static_cast<double>(M_Y) + M_YV);
-    animate(*this);
-    // Both axes are tested on their own: one outside on both is cleared twice, to no effect.
-    if (M_X <= -30.0f) {
-        CLEARED();
-    } else if (M_X >= 350.0f) {
-        CLEARED();
-    }
-    if (M_Y <= -30.0f) {
-        CLEARED();
-    } else if (M_Y >= 270.0f) {
-        CLEARED();
-    }
+    motion::drift(M_X, M_Y, M_XV, M_YV);
+    motion::animate(M_ANIM_FLAG, motion::OBJECT_PACE, M_FRAME, M_MAX_FRAME);
+    // It dives anywhere, so it may leave by any edge.
+    if (M_X <= -30.0f || M_X >= 350.0f || M_Y <= -30.0f || M_Y >= 270.0f) CLEARED();
 }

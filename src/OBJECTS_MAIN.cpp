@@ -10,11 +10,22 @@
 
 #include "src/OBJECTS.h"
 #include "src/OBJECTS_BARRAGE.h"
+#include "src/motion.h"
 #include "src/numbers.h"
 
 namespace {
 
 using Flight = void (MAINENEMYTYPE::*)(SHIPTYPE& SHIP, const float* PM_SIN, const float* PM_COS);
+
+// How a kind's followers are laid out: none; a trail behind the body; or a ring about it, an
+// ellipse whose radii and centre (its offset from the body's corner) the kind gives.
+enum class Followers { NONE, TRAIL, RING };
+struct RingShape {
+    double rx, cx, ry, cy;
+};
+constexpr RingShape NO_RING = {0.0, 0.0, 0.0, 0.0};
+constexpr RingShape SMALL_RING = {50.0, 26.0, 40.0, 8.0};
+constexpr RingShape WIDE_RING = {90.0, 24.0, 80.0, 28.0};
 
 // One kind of main enemy: everything INIT sets by kind.
 struct MainKind {
@@ -26,7 +37,8 @@ struct MainKind {
     std::optional<float> xv;         // a fixed M_XV, or none to keep the drawn one
     std::int32_t energy;             // M_ENERGY and M_MAX_ENERGY
     std::int32_t death_id;
-    bool followers;                  // the kind drags followers (trail or ring by kind)
+    Followers followers;
+    RingShape ring;                  // for a ring
     std::int32_t f_start_frame;      // followers' images in S_IMAGE
     std::int32_t f_max_frame;
     void (*barrage)(MAINENEMYTYPE& MAINENEMY);
@@ -36,13 +48,14 @@ struct MainKind {
 // never placed.
 using M = MAINENEMYTYPE;
 constexpr std::optional<float> DRAWN = std::nullopt;  // M_XV stays the drawn value
+using F = Followers;
 constexpr MainKind MAIN_KINDS[] = {
-    // kind  flight                    body    M_Y  M_XV   energy death  followers images barrage
-    {1024, &M::MAIN_ENEMY_AI_WAVE,       138, 1, -20, DRAWN, 30, 4,  true,  128, 6, SET_WAVE_BARRAGE},
-    {1025, &M::MAIN_ENEMY_AI_STRAIGHT,    78, 1,   0, -1.0f, 60, 4,  false,  91, 4, SET_STRAIGHT_BARRAGE},
-    {1026, &M::MAIN_ENEMY_AI_ROLL,        77, 1, -40, DRAWN, 10, 5,  true,  156, 6, SET_ROLL_BARRAGE},
-    {1027, &M::MAIN_ENEMY_AI_WAVE,        73, 3, -40, DRAWN, 10, 3,  false, 128, 6, SET_STAY_RIGHT_BARRAGE},
-    {1028, &M::MAIN_ENEMY_AI_STAY_RIGHT,  76, 1, -40, DRAWN, 50, 5,  true,  128, 6, SET_STAY_RIGHT_BARRAGE},
+    // kind  flight                    body    M_Y  M_XV   energy death  followers             images barrage
+    {1024, &M::MAIN_ENEMY_AI_WAVE,       138, 1, -20, DRAWN, 30, 4,  F::TRAIL, NO_RING,     128, 6, SET_WAVE_BARRAGE},
+    {1025, &M::MAIN_ENEMY_AI_STRAIGHT,    78, 1,   0, -1.0f, 60, 4,  F::NONE,  NO_RING,      91, 4, SET_STRAIGHT_BARRAGE},
+    {1026, &M::MAIN_ENEMY_AI_ROLL,        77, 1, -40, DRAWN, 10, 5,  F::RING,  SMALL_RING,  156, 6, SET_ROLL_BARRAGE},
+    {1027, &M::MAIN_ENEMY_AI_WAVE,        73, 3, -40, DRAWN, 10, 3,  F::NONE,  NO_RING,     128, 6, SET_STAY_RIGHT_BARRAGE},
+    {1028, &M::MAIN_ENEMY_AI_STAY_RIGHT,  76, 1, -40, DRAWN, 50, 5,  F::RING,  WIDE_RING,   128, 6, SET_STAY_RIGHT_BARRAGE},
 };
 
 const MainKind* kind_of(std::int32_t action) {
@@ -51,9 +64,7 @@ const MainKind* kind_of(std::int32_t action) {
     return nullptr;
 }
 
-constexpr std::int32_t TILE = 20;                 // object-map cells are tiles, 20 pixels square
 constexpr std::int32_t MAIN_ENEMY_ROTATION = 2;  // degrees of phase per frame
-constexpr double SWING = 2.0;                     // pixels per frame of the wave and the circles
 
 // Retirement: a main enemy is cleared once its x is at or left of this (the stay-right
 // flight never is).
@@ -66,23 +77,10 @@ constexpr float STAY_RIGHT_COLUMN = 250.0f;
 constexpr std::int32_t STRAIGHT_STOP = 150;
 constexpr std::int32_t STRAIGHT_GO = 400;
 
-// The ellipses of the two ring kinds: radii and the centre's offset from the body's corner.
-struct RingShape {
-    double rx, cx, ry, cy;
-};
-constexpr RingShape SMALL_RING = {50.0, 26.0, 40.0, 8.0};  // 1026
-constexpr RingShape WIDE_RING = {90.0, 24.0, 80.0, 28.0};  // 1028
-constexpr std::int32_t RING_SPACING = 6;                     // degrees between followers
+constexpr std::int32_t RING_SPACING = 6;  // degrees between the followers of a ring
 // The head of a trail rides this far from the body's corner.
 constexpr double TRAIL_X = 16.0;
 constexpr double TRAIL_Y = 8.0;
-
-// A whole-degree angle brought into 0..359 for the tables.
-std::int32_t table_degree(std::int32_t a) {
-    while (a > 359) a -= 360;
-    while (a < 0) a += 360;
-    return a;
-}
 
 }  // namespace
 
@@ -112,8 +110,8 @@ void MAINENEMYTYPE::INIT(std::int32_t TX, std::int32_t TY) {
         AI_ROUTINE = kind->ai;
         M_START_FRAME = kind->start_frame;
         M_MAX_FRAME = kind->max_frame;
-        M_X = num::f32(static_cast<double>(TX) * TILE);
-        M_Y = num::f32(static_cast<double>(TY) * TILE + kind->y_offset);
+        M_X = num::f32(static_cast<double>(TX) * OBJECT_TILE);
+        M_Y = num::f32(static_cast<double>(TY) * OBJECT_TILE + kind->y_offset);
         if (kind->xv) M_XV = *kind->xv;
         M_F_START_FRAME = kind->f_start_frame;
         M_F_MAX_FRAME = kind->f_max_frame;
@@ -121,7 +119,7 @@ void MAINENEMYTYPE::INIT(std::int32_t TX, std::int32_t TY) {
         M_ENERGY = kind->energy;
         M_MAX_ENERGY = M_ENERGY;
         M_DEATH_ID = kind->death_id;
-        if (kind->followers) M_HAS_FOLLOWERS = -1;
+        if (kind->followers != Followers::NONE) M_HAS_FOLLOWERS = -1;
         kind->barrage(*this);
     }
 
@@ -158,17 +156,7 @@ void MAINENEMYTYPE::AI(SHIPTYPE& SHIP, const float* PM_SIN, const float* PM_COS)
 
 namespace {
 
-// The phase angle: M_ROTATION degrees a frame, kept in 0..359.
-void step_angle(MAINENEMYTYPE& m) {
-    m.M_ANGLE += m.M_ROTATION;
-    if (m.M_ANGLE > 359) m.M_ANGLE -= 360;
-}
-
-// The body's animation: one step every 8 frames.
-void animate_body(MAINENEMYTYPE& m) {
-    m.M_ANIM_FLAG = (m.M_ANIM_FLAG + 1) & 7;
-    if (m.M_ANIM_FLAG == 0) m.M_FRAME = m.M_MAX_FRAME > 0 ? (m.M_FRAME + 1) % m.M_MAX_FRAME : 0;
-}
+void animate_body(MAINENEMYTYPE& m) { motion::animate(m.M_ANIM_FLAG, motion::OBJECT_PACE, m.M_FRAME, m.M_MAX_FRAME); }
 
 // The cannons of the wave, roll and stay-right flights: both stand on the body's corner, and
 // the frame a new phase is applied puts them at its rounded position.
@@ -188,22 +176,14 @@ void run_cannons_on_body(MAINENEMYTYPE& m) {
 
 // ---- the four flights ------------------------------------------------------------------------
 
-void MAINENEMYTYPE::MAIN_ENEMY_AI_WAVE(SHIPTYPE& SHIP, const float* PM_SIN, const float* PM_COS) {
-    (void)SHIP;
-    (void)PM_COS;
-    step_angle(*this);
-    const double dy = SWING * static_cast<double>(PM_SIN[M_ANGLE]);
-    M_X = num::f32(static_cast<double>(M_X) + static_cast<double>(M_XV));
-    M_Y = num::f32(static_cast<double>(M_Y) + dy);
+void MAINENEMYTYPE::MAIN_ENEMY_AI_WAVE(SHIPTYPE&, const float* PM_SIN, const float*) {
+    motion::wave(*this, PM_SIN);
     animate_body(*this);
     run_cannons_on_body(*this);
     if (M_X <= WAVE_LEFT_BOUND) CLEARED();
 }
 
-void MAINENEMYTYPE::MAIN_ENEMY_AI_STRAIGHT(SHIPTYPE& SHIP, const float* PM_SIN, const float* PM_COS) {
-    (void)SHIP;
-    (void)PM_SIN;
-    (void)PM_COS;
+void MAINENEMYTYPE::MAIN_ENEMY_AI_STRAIGHT(SHIPTYPE&, const float*, const float*) {
     M_COUNTER += 1;
     if (M_COUNTER > STRAIGHT_STOP && M_COUNTER < STRAIGHT_GO) {
         // Standing: a jitter of up to a pixel each way, which adds up into a wander.
@@ -231,23 +211,17 @@ void MAINENEMYTYPE::MAIN_ENEMY_AI_STRAIGHT(SHIPTYPE& SHIP, const float* PM_SIN, 
     if (M_X <= STRAIGHT_LEFT_BOUND) CLEARED();
 }
 
-void MAINENEMYTYPE::MAIN_ENEMY_AI_ROLL(SHIPTYPE& SHIP, const float* PM_SIN, const float* PM_COS) {
-    (void)SHIP;
-    step_angle(*this);
-    const double dx = SWING * static_cast<double>(PM_COS[M_ANGLE]);
-    const double dy = SWING * static_cast<double>(PM_SIN[M_ANGLE]);
-    M_X = num::f32(static_cast<double>(M_X) + static_cast<double>(M_XV) + dx);
-    M_Y = num::f32(static_cast<double>(M_Y) + dy);
+void MAINENEMYTYPE::MAIN_ENEMY_AI_ROLL(SHIPTYPE&, const float* PM_SIN, const float* PM_COS) {
+    motion::roll(*this, PM_SIN, PM_COS);
     animate_body(*this);
     run_cannons_on_body(*this);
     if (M_X <= ROLL_LEFT_BOUND) CLEARED();
 }
 
-void MAINENEMYTYPE::MAIN_ENEMY_AI_STAY_RIGHT(SHIPTYPE& SHIP, const float* PM_SIN, const float* PM_COS) {
-    (void)SHIP;
-    step_angle(*this);
-    const double dx = SWING * static_cast<double>(PM_COS[M_ANGLE]);
-    const double dy = SWING * static_cast<double>(PM_SIN[M_ANGLE]);
+void MAINENEMYTYPE::MAIN_ENEMY_AI_STAY_RIGHT(SHIPTYPE&, const float* PM_SIN, const float* PM_COS) {
+    motion::turn_phase(*this);
+    const double dx = motion::SWING * static_cast<double>(motion::at_degree(PM_COS, M_ANGLE));
+    const double dy = motion::SWING * static_cast<double>(motion::at_degree(PM_SIN, M_ANGLE));
     // Circles in from the right, then holds its column for good: it never leaves on its own.
     if (M_X > STAY_RIGHT_COLUMN) M_X = num::f32(static_cast<double>(M_X) + static_cast<double>(M_XV) + dx);
     M_Y = num::f32(static_cast<double>(M_Y) + dy);
@@ -269,23 +243,25 @@ void MAINENEMYTYPE::INIT_FOLLOWERS() {
     }
 }
 
-void MAINENEMYTYPE::DO_FOLLOWERS(SHIPTYPE& SHIP, const float* PM_SIN, const float* PM_COS) {
-    (void)SHIP;
+void MAINENEMYTYPE::DO_FOLLOWERS(SHIPTYPE&, const float* PM_SIN, const float* PM_COS) {
     if (PS_FOLLOWERS.empty()) return;
     FOLLOWERTYPE& head = PS_FOLLOWERS[0];
-    head.M_ANIM_FLAG = (head.M_ANIM_FLAG + 1) & 7;
-    if (head.M_ANIM_FLAG == 0) head.M_FRAME = head.M_MAX_FRAME > 0 ? (head.M_FRAME + 1) % head.M_MAX_FRAME : 0;
+    motion::animate(head.M_ANIM_FLAG, motion::OBJECT_PACE, head.M_FRAME, head.M_MAX_FRAME);
 
+    // A main enemy its flight has just cleared is of kind 1023 now and drags its chain as a
+    // trail this last time; nothing reads the chain of a free slot.
+    const MainKind* kind = kind_of(M_ACTION);
     const std::size_t count = PS_FOLLOWERS.size();
-    if (M_ACTION == 1026 || M_ACTION == 1028) {
+    if (kind != nullptr && kind->followers == Followers::RING) {
         // A ring about the body, turning with the phase angle; follower 0 is not part of it
         // and stays where INIT_FOLLOWERS put it. Every follower shows the head's step.
-        const RingShape& ring = M_ACTION == 1026 ? SMALL_RING : WIDE_RING;
+        const RingShape& ring = kind->ring;
         for (std::size_t i = 1; i < count; ++i) {
-            const std::int32_t a = table_degree(static_cast<std::int32_t>(i) * RING_SPACING + M_ANGLE);
+            const std::int32_t a = static_cast<std::int32_t>(i) * RING_SPACING + M_ANGLE;
+            const double cos_a = motion::at_degree(PM_COS, a), sin_a = motion::at_degree(PM_SIN, a);
             FOLLOWERTYPE& f = PS_FOLLOWERS[i];
-            f.M_X = num::f32(ring.rx * static_cast<double>(PM_COS[a]) + static_cast<double>(M_X) + ring.cx);
-            f.M_Y = num::f32(ring.ry * static_cast<double>(PM_SIN[a]) + static_cast<double>(M_Y) + ring.cy);
+            f.M_X = num::f32(ring.rx * cos_a + static_cast<double>(M_X) + ring.cx);
+            f.M_Y = num::f32(ring.ry * sin_a + static_cast<double>(M_Y) + ring.cy);
         }
         for (std::size_t i = 1; i < count; ++i) PS_FOLLOWERS[i].M_FRAME = head.M_FRAME;
         return;

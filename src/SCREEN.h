@@ -1,5 +1,5 @@
-// SCREEN -- the page every frame is drawn into, its presentation on the 640x480 screen
-// (doubled with the Scale2x rule), and the status area's energy bar.
+// SCREEN -- the page every frame is drawn into and its presentation on the 640x480 screen
+// (doubled with the Scale2x rule). The status area's energy bar is the ship's (SHIP.h).
 // Owns the module-wide page pointers; writes the platform's screen only inside SCALE_2X.
 #pragma once
 #include <cstddef>
@@ -34,7 +34,3 @@ void SCALE_2X_REFERENCE(const std::uint8_t* page, std::uint8_t* screen, int pitc
 void SCALE_2X_PAGE_SSE2(const std::uint8_t* page, std::uint8_t* screen, int pitch);
 void SCALE_2X_PAGE_AVX2(const std::uint8_t* page, std::uint8_t* screen, int pitch);
 bool SCALE_2X_AVX2_SUPPORTED();
-
-class SHIPTYPE;
-// Status area background (rows 200-239, colour 2) and the energy bar (colour 14).
-void SHIP_DRAW_ENERGY(SHIPTYPE& SHIP);

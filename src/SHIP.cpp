@@ -8,6 +8,7 @@
 #include "platform/system.h"
 #include "src/SCREEN.h"
 #include "src/SOUNDS.h"
+#include "src/motion.h"
 #include "src/numbers.h"
 
 namespace {
@@ -32,6 +33,15 @@ void put(const IMAGETYPE& store, std::int32_t n, double x, double y) {
 }
 
 bool key_held(int scancode) { return platform::sys().key_down(scancode); }
+
+// A fire countdown, one frame on: true when it has run out, and then it starts again from
+// its full delay.
+bool fire_due(std::int32_t& delay, std::int32_t max_delay) {
+    delay = delay - 1;
+    if (delay >= 0) return false;
+    delay = max_delay;
+    return true;
+}
 
 // The first slot of [first, first + SHIP_SHOT_GROUP) that is not flying, or -1.
 int free_shot(const std::vector<SHOTTYPE>& shots, int first) {
@@ -164,16 +174,8 @@ void SHIPTYPE::CONTROL() {
     }
 
     if (key_held(platform::KEY_SPACE)) {
-        M_SHOT_DELAY = M_SHOT_DELAY - 1;
-        if (M_SHOT_DELAY < 0) {
-            M_SHOT_DELAY = M_SHOT_MAX_DELAY;
-            START_SHOTS();
-        }
-        M_HOMING_DELAY = M_HOMING_DELAY - 1;
-        if (M_HOMING_DELAY < 0) {
-            M_HOMING_DELAY = M_HOMING_MAX_DELAY;
-            START_HOMING();
-        }
+        if (fire_due(M_SHOT_DELAY, M_SHOT_MAX_DELAY)) START_SHOTS();
+        if (fire_due(M_HOMING_DELAY, M_HOMING_MAX_DELAY)) START_HOMING();
     }
 
     // Each key held applies its own move, so opposite keys cancel; the vertical keys come
@@ -181,8 +183,7 @@ void SHIPTYPE::CONTROL() {
     auto move = [this](float xv, float yv) {
         M_XV = xv;
         M_YV = yv;
-        M_X = num::f32(static_cast<double>(M_X) + M_XV);
-        M_Y = num::f32(static_cast<double>(M_Y) + M_YV);
+        motion::drift(M_X, M_Y, M_XV, M_YV);
     };
     if (key_held(platform::KEY_RIGHT)) move(M_SPEEDX, 0.0f);
     if (key_held(platform::KEY_LEFT)) move(-M_SPEEDX, 0.0f);
@@ -199,25 +200,19 @@ void SHIPTYPE::CONTROL() {
 
 void SHIPTYPE::DO_OPTIONS() {
     SHIP_PERSISTENT::OPTIONS_STATE& state = SHIP_STATE().OPTIONS;
-    state.ANIMATE = (state.ANIMATE + 1) & 7;
-    state.JETANIM = (state.JETANIM + 1) & 3;
-    if (PM_SIN.size() < SHIP_TABLE_DEGREES || PM_COS.size() < SHIP_TABLE_DEGREES) return;
+    // Both options step their images together, on the second frame of every round of 8.
+    state.ANIMATE = motion::count_round(state.ANIMATE, motion::OBJECT_PACE);
+    state.JETANIM = motion::count_round(state.JETANIM, 4);
+    if (PM_SIN.size() < num::TABLE_DEGREES || PM_COS.size() < num::TABLE_DEGREES) return;
 
     for (OPTIONTYPE& option : PS_OPTIONS) {
-        option.M_ANGLE = option.M_ANGLE + 3;
-        if (option.M_ANGLE > 359) option.M_ANGLE = option.M_ANGLE - 360;
-        // The angle only ever comes from INIT and the step above, so it stays in 0..359;
-        // anything else brought in is wrapped rather than read past the tables.
-        if (option.M_ANGLE < 0 || option.M_ANGLE > 359) option.M_ANGLE = ((option.M_ANGLE % 360) + 360) % 360;
-        const std::size_t A = static_cast<std::size_t>(option.M_ANGLE);
-        option.M_XV = num::f32(45.0 * PM_COS[A]);
-        option.M_YV = num::f32(25.0 * PM_SIN[A]);
+        // The angle only ever comes from INIT and this step, so it stays in 0..359.
+        option.M_ANGLE = motion::wrap_degree(option.M_ANGLE + 3);
+        option.M_XV = num::f32(45.0 * motion::at_degree(PM_COS.data(), option.M_ANGLE));
+        option.M_YV = num::f32(25.0 * motion::at_degree(PM_SIN.data(), option.M_ANGLE));
         option.M_X = num::f32(static_cast<double>(option.M_XV) + M_X + 4.0);
         option.M_Y = num::f32(static_cast<double>(option.M_YV) + M_Y);
-        if (state.ANIMATE == 1) {
-            // An option without animation steps (never one INIT made) stays on its first.
-            option.M_FRAME = option.M_MAX_FRAME != 0 ? (option.M_FRAME + 1) % option.M_MAX_FRAME : 0;
-        }
+        if (state.ANIMATE == 1) option.M_FRAME = motion::next_frame(option.M_FRAME, option.M_MAX_FRAME);
         put(S_IMAGE, state.JETANIM + 6, static_cast<double>(option.M_X) - 7.0, static_cast<double>(option.M_Y) + 5.0);
         put(S_IMAGE, option.M_START_FRAME + option.M_FRAME, option.M_X, option.M_Y);
     }
@@ -231,7 +226,7 @@ void SHIPTYPE::START_SHOTS() {
 
     int i = free_shot(PS_SHOTS, 0);
     if (i >= 0) {
-        SF = (SF + 1) & 1;
+        SF ^= 1;
         state.ANIM = ~state.ANIM;
         place_shot(PS_SHOTS[static_cast<std::size_t>(i)], static_cast<double>(M_X) + 15.0,
                    static_cast<double>(M_Y) + 4.0, M_SHOT_SPEED, 16 + SF - state.ANIM, 2);
@@ -241,7 +236,7 @@ void SHIPTYPE::START_SHOTS() {
         const OPTIONTYPE& option = PS_OPTIONS[static_cast<std::size_t>(o)];
         i = free_shot(PS_SHOTS, SHIP_SHOT_GROUP * (o + 1));
         if (i < 0) continue;
-        SF = (SF + 1) & 1;
+        SF ^= 1;
         place_shot(PS_SHOTS[static_cast<std::size_t>(i)], static_cast<double>(option.M_X) + 16.0,
                    static_cast<double>(option.M_Y) + 4.0, option.M_SHOT_SPEED, 16 + SF, 1);
         SOUND_RAISE(SOUND_OPTION, PS_SHOTS[static_cast<std::size_t>(i)].M_X);
@@ -252,8 +247,7 @@ void SHIPTYPE::DO_SHOTS() {
     // All moves first, then all draws: a new shot is moved once before it is first drawn.
     for (SHOTTYPE& shot : PS_SHOTS) {
         if (shot.M_ACTIVE == 0) continue;
-        shot.M_X = num::f32(static_cast<double>(shot.M_X) + shot.M_XV);
-        shot.M_Y = num::f32(static_cast<double>(shot.M_Y) + shot.M_YV);
+        motion::drift(shot.M_X, shot.M_Y, shot.M_XV, shot.M_YV);
         if (shot.M_X >= SHOT_END) shot.M_ACTIVE = 0;
     }
     for (const SHOTTYPE& shot : PS_SHOTS)
@@ -264,7 +258,7 @@ void SHIPTYPE::DO_SHOTS() {
 // just behind the ship. Its target and aim point are left for the frame loop's missile
 // step to find; what the slot's last missile left in the other fields stays.
 void SHIPTYPE::START_HOMING() {
-    const std::size_t used = std::min(PS_HOMING.size(), static_cast<std::size_t>(SHIP_HOMING_USED));
+    const std::size_t used = SHIP_MISSILES_USED(*this);
     for (std::size_t i = 0; i < used; ++i) {
         HOMINGTYPE& homing = PS_HOMING[i];
         if (homing.M_ACTIVE == -1) continue;
@@ -307,4 +301,19 @@ void SHIP_REENTER(SHIPTYPE& SHIP) {
     SHIP.M_ENERGY = FULL_ENERGY;
     SHIP.M_CONTROL_MODE = 1;
     SHIP.M_DRAW_MODE = DRAW_BLINKING;
+}
+
+void SHIP_HIT(SHIPTYPE& SHIP, std::int32_t DAMAGE) {
+    SHIP.M_DRAW_MODE = DRAW_BLINKING;
+    SHIP.M_COUNTER = INVULNERABLE_FRAMES;
+    SHIP.M_ENERGY = SHIP.M_ENERGY - DAMAGE;
+}
+
+void SHIP_DRAW_ENERGY(SHIPTYPE& SHIP) {
+    if (SCREEN_BUFFER == nullptr) return;
+    platform::fill_box(SCREEN_BUFFER, 0, 200, PAGE_W - 1, PAGE_H - 1, 2);
+    // FULL_ENERGY is a full bar 121 pixels wide. The right edge is a float corner, rounded
+    // halves away from zero; below 0 the box runs leftward and clips to column 0.
+    const float ENERGY = num::f32(static_cast<double>(SHIP.M_ENERGY) / FULL_ENERGY);
+    platform::fill_box(SCREEN_BUFFER, 0.0f, 230.0f, num::f32(120.0 * ENERGY), 239.0f, 14);
 }

@@ -1,8 +1,10 @@
 // SHIP -- the player's ship: fly-in and key control inside its box, firing, tilt, jet and
 // blinking; the two options that circle it and the pool of 48 shots; the missile pool.
 // Reads the keys through platform::sys() and draws onto SCREEN_BUFFER with its own image
-// store; it never touches the level, the enemies or the status area (SCREEN draws the bar).
+// store, and the status area's energy bar; it never touches the level or the enemies.
 #pragma once
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -15,7 +17,6 @@ constexpr int SHIP_SHOT_COUNT = 48;
 constexpr int SHIP_SHOT_GROUP = 16;     // slots 0-15 the ship's, 16-31 option 0's, 32-47 option 1's
 constexpr int SHIP_HOMING_COUNT = 17;   // the pool's size; only slots 0-15 are ever launched
 constexpr int SHIP_HOMING_USED = 16;
-constexpr int SHIP_TABLE_DEGREES = 360;  // num::TABLE_DEGREES
 
 // One option: rides an ellipse 90 x 50 round (ship x + 4, ship y) and fires with the ship.
 class OPTIONTYPE {
@@ -140,6 +141,21 @@ public:
 // flying in and blinking for 180 frames once it has keys. Options, shots and missiles keep
 // their state, and so do the drawing and firing counters.
 void SHIP_REENTER(SHIPTYPE& SHIP);
+// A hit that costs the ship DAMAGE energy: blinking and untouchable for the next 180 frames,
+// as after its return. The collision code calls it for every contact.
+void SHIP_HIT(SHIPTYPE& SHIP, std::int32_t DAMAGE);
+// Status area background (rows 200-239, colour 2) and the energy bar (colour 14). It lives
+// with the ship, which owns the energy, so that the page's module needs nothing of the ship.
+void SHIP_DRAW_ENERGY(SHIPTYPE& SHIP);
+
+// How many shots and missiles the passes over them look at: the pool's slots that can fly
+// (every shot slot, missile slots 0..15), never more than the pool holds.
+inline std::size_t SHIP_SHOTS_USED(const SHIPTYPE& SHIP) {
+    return std::min(SHIP.PS_SHOTS.size(), static_cast<std::size_t>(SHIP_SHOT_COUNT));
+}
+inline std::size_t SHIP_MISSILES_USED(const SHIPTYPE& SHIP) {
+    return std::min(SHIP.PS_HOMING.size(), static_cast<std::size_t>(SHIP_HOMING_USED));
+}
 
 // The few counters that DRAW, DO_OPTIONS and START_SHOTS carry from one call to the next.
 // They live here, beside the ship and not in it, so that there is one set for the program

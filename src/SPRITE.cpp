@@ -1,8 +1,7 @@
 // SPRITE -- the silhouette and translucent blitters.
 #include "src/SPRITE.h"
 
-#include <algorithm>
-
+#include "platform/image.h"
 #include "src/SCREEN.h"
 
 namespace {
@@ -18,29 +17,15 @@ struct Visible {
 
 bool clip(std::int32_t SX1, std::int32_t SY1, const std::uint8_t* IMAGE, Visible& v) {
     if (!IMAGE) return false;  // no such image in its store: nothing to draw
-    if (SX1 > PAGE_W - 1 || SY1 > PAGE_H - 1) return false;
-    const std::int64_t w = (IMAGE[0] | IMAGE[1] << 8) / 8;
-    const std::int64_t h = IMAGE[2] | IMAGE[3] << 8;
-    // 64-bit so that a position far off the page cannot overflow when negated.
-    std::int64_t skip_x = 0, skip_y = 0, x = SX1, y = SY1;
-    if (x < 0) {
-        skip_x = -x;
-        if (skip_x >= w) return false;
-        x = 0;
-    }
-    if (y < 0) {
-        skip_y = -y;
-        if (skip_y >= h) return false;
-        y = 0;
-    }
-    const std::int64_t cols = std::min(w - skip_x, PAGE_W - x);
-    const std::int64_t rows = std::min(h - skip_y, PAGE_H - y);
-    if (cols <= 0 || rows <= 0) return false;
-    v.src = IMAGE + 4 + skip_y * w + skip_x;
-    v.dst = SCREEN_BUFFER_PTR + y * PAGE_W + x;
-    v.cols = static_cast<int>(cols);
-    v.rows = static_cast<int>(rows);
-    v.src_pitch = static_cast<int>(w);
+    const int w = platform::image_width(IMAGE), h = platform::image_height(IMAGE);
+    const platform::Span cx = platform::clip_span(SX1, w, PAGE_W);
+    const platform::Span cy = platform::clip_span(SY1, h, PAGE_H);
+    if (cx.lo >= cx.hi || cy.lo >= cy.hi) return false;
+    v.src = IMAGE + platform::IMAGE_HEADER_BYTES + (cy.lo - SY1) * w + (cx.lo - SX1);
+    v.dst = SCREEN_BUFFER_PTR + cy.lo * PAGE_W + cx.lo;
+    v.cols = static_cast<int>(cx.hi - cx.lo);
+    v.rows = static_cast<int>(cy.hi - cy.lo);
+    v.src_pitch = w;
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "src/SOUNDS.h"
+#include "src/motion.h"
 #include "src/numbers.h"
 
 namespace NBARRAGE {
@@ -20,14 +21,6 @@ constexpr float FIELD_LEFT = -20.0f;
 constexpr float FIELD_RIGHT = 340.0f;
 constexpr float FIELD_TOP = -70.0f;
 constexpr float FIELD_BOTTOM = 270.0f;
-
-// Slots 0..n-1 of the pool are in use. MAXBULLET is clamped when a set is applied; bounding by
-// the pool here as well keeps a hand-written MAXBULLET (or one left over after DESTROY) from
-// reaching outside it.
-inline std::size_t used_slots(const TURRET_TYPE& t) {
-    if (t.MAXBULLET <= 0) return 0;
-    return std::min(static_cast<std::size_t>(t.MAXBULLET), t.P_BULLETS.size());
-}
 
 // The animation length given to bullets as they are refreshed. A set with no bullet images
 // (BULLET_NUM_FRAME 0 or below) would leave slots that divide by zero in MOVE_BULLETS, and in
@@ -77,7 +70,7 @@ void SHOOTER_AI(TURRET_TYPE& T) {
         B_DELTA = num::f32(static_cast<double>(T.BULLETSPEED) +
                     (static_cast<double>(T.BULLETCOUNTER) - 1.0) * static_cast<double>(T.BULLETSPEED_DELTA));
 
-    const std::size_t used = used_slots(T);
+    const std::size_t used = USED_SLOTS(T);
     if (T.BULLETS_PER_SHOT == 1) {
         const std::size_t I = free_slot(T, 0, used);
         if (I < used) spawn(T, T.P_BULLETS[I], T.ROTATION, B_DELTA);
@@ -206,23 +199,17 @@ void TURRET_TYPE::ROTATE() {
 }
 
 void TURRET_TYPE::MOVE() {
-    X = num::f32(static_cast<double>(X) + static_cast<double>(XV));
-    Y = num::f32(static_cast<double>(Y) + static_cast<double>(YV));
+    motion::drift(X, Y, XV, YV);
 }
 
 void TURRET_TYPE::MOVE_BULLETS() {
-    const std::size_t used = used_slots(*this);
+    const std::size_t used = USED_SLOTS(*this);
     for (std::size_t I = 0; I < used; ++I) {
         BULLET_TYPE& B = P_BULLETS[I];
-        B.X = num::f32(static_cast<double>(B.X) + static_cast<double>(B.XV));
-        B.Y = num::f32(static_cast<double>(B.Y) + static_cast<double>(B.YV));
+        motion::drift(B.X, B.Y, B.XV, B.YV);
         // The counter runs as long as the cannon lives; let it wrap instead of overflowing.
         B.ANIM = static_cast<std::int32_t>(static_cast<std::uint32_t>(B.ANIM) + 1u);
-        if ((B.ANIM & 7) == 0) {
-            // A slot written with no animation steps shows its first image rather than
-            // dividing by zero.
-            B.FRAME = B.MAXFRAME > 0 ? (B.FRAME + 1) % B.MAXFRAME : 0;
-        }
+        if (motion::round_begins(B.ANIM, motion::OBJECT_PACE)) B.FRAME = motion::next_frame(B.FRAME, B.MAXFRAME);
         if (B.X < FIELD_LEFT || B.X > FIELD_RIGHT || B.Y < FIELD_TOP || B.Y > FIELD_BOTTOM) B.ACTIVE = 0;
     }
 }
@@ -230,7 +217,7 @@ void TURRET_TYPE::MOVE_BULLETS() {
 void TURRET_TYPE::SHOOT(std::int32_t LIST_CHANGED) {
     if (ACTIVE == 0) return;  // frozen: not even the bullets move
 
-    const std::size_t used = used_slots(*this);
+    const std::size_t used = USED_SLOTS(*this);
     if (LIST_CHANGED == 0) {
         // Bullets that were in flight when the set changed take its look once they are free.
         // (On the frame of the change LIST_MANAGE has refreshed the idle ones already.)
@@ -323,7 +310,7 @@ std::int32_t TURRET_TYPE::LIST_MANAGE(std::int32_t pos_x, std::int32_t pos_y) {
 
     // Idle slots take the new look and damage at once; bullets in flight keep theirs until
     // they are free again (SHOOT catches them then).
-    const std::size_t used = used_slots(*this);
+    const std::size_t used = USED_SLOTS(*this);
     for (std::size_t I = 0; I < used; ++I)
         if (P_BULLETS[I].ACTIVE == 0) give_look(*this, P_BULLETS[I]);
 

@@ -3,6 +3,8 @@
 // Reads nothing of other modules (no drawing, no random numbers, no tables); the object
 // manager draws and the collision code tests the bullet pools, which this module only moves.
 #pragma once
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -170,5 +172,14 @@ public:
     void ROTATE1();
     void ROTATE2();
 };
+
+// Slots 0..n-1 of a cannon's pool are in use: MAXBULLET, never more than the pool. MAXBULLET is
+// clamped when a set is applied; bounding by the pool here as well keeps a hand-written
+// MAXBULLET (or one left over after DESTROY) from reaching outside it. The bound of every walk
+// over a cannon's bullets, here and in the object manager.
+inline std::size_t USED_SLOTS(const TURRET_TYPE& T) {
+    if (T.MAXBULLET <= 0) return 0;
+    return std::min(static_cast<std::size_t>(T.MAXBULLET), T.P_BULLETS.size());
+}
 
 }  // namespace NBARRAGE

@@ -1,4 +1,4 @@
-#include "main.h"
+#include "src/main.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,14 +6,14 @@
 #include <memory>
 #include <stdexcept>
 
-#include "COLLIDE.h"
-#include "IMAGE.h"
-#include "numbers.h"
 #include "platform/files.h"
 #include "platform/image.h"
 #include "platform/quote.h"
 #include "platform/random.h"
 #include "platform/system.h"
+#include "src/COLLIDE.h"
+#include "src/IMAGE.h"
+#include "src/numbers.h"
 
 std::string PATH;
 

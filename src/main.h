@@ -8,12 +8,12 @@
 #include <optional>
 #include <string>
 
-#include "FONT.h"
-#include "LEVEL.h"
-#include "OBJECTS.h"
-#include "SCREEN.h"
-#include "SHIP.h"
-#include "SOUNDS.h"
+#include "src/FONT.h"
+#include "src/LEVEL.h"
+#include "src/OBJECTS.h"
+#include "src/SCREEN.h"
+#include "src/SHIP.h"
+#include "src/SOUNDS.h"
 
 // Prefix of the data file names: empty, so files come from the current folder.
 extern std::string PATH;
@@ -58,10 +58,10 @@ class FRAME_OBSERVER {
 public:
     virtual ~FRAME_OBSERVER() = default;
     // Called once after start-up, before the first frame: the object map as generated.
-    virtual void STARTED(const GAMETYPE& game) { (void)game; }
-    virtual void FRAME_BEGIN(long frame) { (void)frame; }
+    virtual void STARTED(const GAMETYPE&) {}
+    virtual void FRAME_BEGIN(long) {}
     // Called after the page has been shown and before Escape is read.
-    virtual void FRAME_END(long frame, const GAMETYPE& game) { (void)frame; (void)game; }
+    virtual void FRAME_END(long, const GAMETYPE&) {}
 };
 
 // The whole program on the installed backend: start-up, the loop until Escape, the end.

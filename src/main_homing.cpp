@@ -1,6 +1,5 @@
 // main_homing -- the homing missiles' frame: letting go of targets that have left play, the
 // target search, the move with its 10-degree turn, the animation and the drawing.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -8,6 +7,7 @@
 #include "src/OBJECTS.h"
 #include "src/SCREEN.h"
 #include "src/main.h"
+#include "src/motion.h"
 #include "src/numbers.h"
 
 namespace {
@@ -25,19 +25,25 @@ constexpr float BOX_RIGHT = 370.0f;
 constexpr float BOX_TOP = -50.0f;
 constexpr float BOX_BOTTOM = 290.0f;
 
-constexpr std::int32_t TARGET_SMALL = 6;  // M_TARGET_TYPE: a small enemy
-constexpr std::int32_t TARGET_MAIN = 7;   // a main enemy
+// M_TARGET_TYPE names what a missile aims at with the object manager's tags: TAG_ENEMY a small
+// enemy, TAG_MAIN_ENEMY a main enemy, 0 nothing yet.
 
-std::size_t missiles_used(const SHIPTYPE& ship) {
-    return std::min(ship.PS_HOMING.size(), static_cast<std::size_t>(SHIP_HOMING_USED));
-}
-
-// Whether slot idx of a pool is out of play (or names no slot at all). The release tests
-// M_ACTIVE against -1, the search below against 0; the pools hold only those two values.
+// Whether slot idx of a pool holds an object out of play. An index that names no slot at all
+// is not "gone": such a target is kept. The release tests M_ACTIVE against -1, the search
+// below against 0; the pools hold only those two values.
 template <class POOL>
 bool gone(const POOL& pool, std::int32_t idx) {
     const std::size_t at = static_cast<std::size_t>(idx);
     return idx >= 0 && at < pool.size() && pool[at].M_ACTIVE != -1;
+}
+
+// A missile aiming into `pool` (any target type but `other`, the other pool's tag) lets go of
+// its target once the target's slot is out of play, and needs a new one.
+template <class POOL>
+void let_go_if_gone(HOMINGTYPE& homing, const POOL& pool, std::int32_t other) {
+    if (homing.M_TARGET_TYPE == other || homing.M_TARGET_NEW == -1 || !gone(pool, homing.M_TARGET_IDX)) return;
+    homing.M_TARGET_NEW = -1;
+    homing.M_TARGET_TYPE = 0;
 }
 
 // The lowest live slot of a pool, or -1.
@@ -48,10 +54,22 @@ std::int32_t first_live(const POOL& pool) {
     return -1;
 }
 
+// Aims a missile at slot idx of a pool, where that object is now; false (and nothing changed)
+// when idx is -1, no live slot.
+template <class POOL>
+bool aim_at(HOMINGTYPE& homing, const POOL& pool, std::int32_t idx) {
+    if (idx < 0) return false;
+    const auto& target = pool[static_cast<std::size_t>(idx)];
+    homing.M_TX = target.M_X;
+    homing.M_TY = target.M_Y;
+    homing.M_TARGET_IDX = idx;
+    return true;
+}
+
 }  // namespace
 
 void SHIP_DO_HOMING(SHIPTYPE& SHIP, OBJECTTYPE& OBJ) {
-    const std::size_t used = missiles_used(SHIP);
+    const std::size_t used = SHIP_MISSILES_USED(SHIP);
 
     // A missile whose target has left play needs a new one. Whether a missile aiming at a
     // small enemy (any type but 7) is let go depends only on that enemy's slot, and one aiming
@@ -60,16 +78,8 @@ void SHIP_DO_HOMING(SHIPTYPE& SHIP, OBJECTTYPE& OBJ) {
     // flying are let go the same way.
     for (std::size_t i = 0; i < used; ++i) {
         HOMINGTYPE& homing = SHIP.PS_HOMING[i];
-        if (homing.M_TARGET_TYPE != TARGET_MAIN && homing.M_TARGET_NEW != -1 &&
-            gone(OBJ.PS_ENEMIES, homing.M_TARGET_IDX)) {
-            homing.M_TARGET_NEW = -1;
-            homing.M_TARGET_TYPE = 0;
-        }
-        if (homing.M_TARGET_TYPE != TARGET_SMALL && homing.M_TARGET_NEW != -1 &&
-            gone(OBJ.PS_MAIN_ENEMIES, homing.M_TARGET_IDX)) {
-            homing.M_TARGET_NEW = -1;
-            homing.M_TARGET_TYPE = 0;
-        }
+        let_go_if_gone(homing, OBJ.PS_ENEMIES, TAG_MAIN_ENEMY);
+        let_go_if_gone(homing, OBJ.PS_MAIN_ENEMIES, TAG_ENEMY);
     }
 
     for (std::size_t i = 0; i < used; ++i) {
@@ -78,10 +88,7 @@ void SHIP_DO_HOMING(SHIPTYPE& SHIP, OBJECTTYPE& OBJ) {
         if (homing.M_TARGET_NEW != 0)
             SHIP_DO_HOMING_CHECKOBJECT2HOME(homing, OBJ, i % 2 == 0 ? HOME_ROT_EVEN : HOME_ROT_ODD);
         SHIP_MOVE_HOMING(SHIP, static_cast<std::int32_t>(i));
-        // A new image every second frame.
-        homing.M_ANIM_FLAG = (homing.M_ANIM_FLAG + 1) & 1;
-        if (homing.M_ANIM_FLAG == 0)
-            homing.M_FRAME = homing.M_MAX_FRAME > 0 ? (homing.M_FRAME + 1) % homing.M_MAX_FRAME : 0;
+        motion::animate(homing.M_ANIM_FLAG, motion::MISSILE_PACE, homing.M_FRAME, homing.M_MAX_FRAME);
         // Drawn even when the move has just ended it.
         const std::int32_t image = homing.M_START_FRAME + homing.M_FRAME;
         const std::uint8_t* sprite =
@@ -98,24 +105,13 @@ void SHIP_DO_HOMING_CHECKOBJECT2HOME(HOMINGTYPE& HOMING, OBJECTTYPE& OBJ, std::i
     // Main enemies come first. With no enemy in play the type stays what it was.
     const std::int32_t small = first_live(OBJ.PS_ENEMIES);
     const std::int32_t main = first_live(OBJ.PS_MAIN_ENEMIES);
-    if (small >= 0) HOMING.M_TARGET_TYPE = TARGET_SMALL;
-    if (main >= 0) HOMING.M_TARGET_TYPE = TARGET_MAIN;
+    if (small >= 0) HOMING.M_TARGET_TYPE = TAG_ENEMY;
+    if (main >= 0) HOMING.M_TARGET_TYPE = TAG_MAIN_ENEMY;
 
     // The aim point is where the target is now; it is not followed until the next search.
-    if (HOMING.M_TARGET_TYPE == TARGET_MAIN) {
-        if (main < 0) return;
-        const MAINENEMYTYPE& target = OBJ.PS_MAIN_ENEMIES[static_cast<std::size_t>(main)];
-        HOMING.M_TX = target.M_X;
-        HOMING.M_TY = target.M_Y;
-        HOMING.M_TARGET_IDX = main;
-    } else {
-        if (small < 0) return;
-        const ENEMYTYPE& target = OBJ.PS_ENEMIES[static_cast<std::size_t>(small)];
-        HOMING.M_TX = target.M_X;
-        HOMING.M_TY = target.M_Y;
-        HOMING.M_TARGET_IDX = small;
-    }
-    HOMING.M_TARGET_NEW = 0;
+    const bool aimed = HOMING.M_TARGET_TYPE == TAG_MAIN_ENEMY ? aim_at(HOMING, OBJ.PS_MAIN_ENEMIES, main)
+                                                               : aim_at(HOMING, OBJ.PS_ENEMIES, small);
+    if (aimed) HOMING.M_TARGET_NEW = 0;
 }
 
 void SHIP_MOVE_HOMING(SHIPTYPE& SHIP, std::int32_t I) {
@@ -123,12 +119,11 @@ void SHIP_MOVE_HOMING(SHIPTYPE& SHIP, std::int32_t I) {
     HOMINGTYPE& homing = SHIP.PS_HOMING[static_cast<std::size_t>(I)];
     // The heading is kept in 0..359 by the turn below; a slot written otherwise is read
     // wrapped rather than outside the tables.
-    const std::int32_t a = ((homing.M_ANGLE % 360) + 360) % 360;
+    const std::int32_t a = motion::wrap_degree(homing.M_ANGLE);
     const double speed = static_cast<double>(homing.M_SPEED);
-    homing.M_XV = num::f32(speed * static_cast<double>(SHIP.PM_COS[static_cast<std::size_t>(a)]));
-    homing.M_YV = num::f32(speed * static_cast<double>(SHIP.PM_SIN[static_cast<std::size_t>(a)]));
-    homing.M_X = num::f32(static_cast<double>(homing.M_X) + static_cast<double>(homing.M_XV));
-    homing.M_Y = num::f32(static_cast<double>(homing.M_Y) + static_cast<double>(homing.M_YV));
+    homing.M_XV = num::f32(speed * static_cast<double>(motion::at_degree(SHIP.PM_COS.data(), a)));
+    homing.M_YV = num::f32(speed * static_cast<double>(motion::at_degree(SHIP.PM_SIN.data(), a)));
+    motion::drift(homing.M_X, homing.M_Y, homing.M_XV, homing.M_YV);
     if (homing.M_X < BOX_LEFT || homing.M_X > BOX_RIGHT || homing.M_Y < BOX_TOP || homing.M_Y > BOX_BOTTOM) {
         homing.M_TARGET_NEW = -1;
         homing.M_ACTIVE = 0;
@@ -140,10 +135,5 @@ void SHIP_MOVE_HOMING(SHIPTYPE& SHIP, std::int32_t I) {
     const double to_x = static_cast<double>(homing.M_TX) - static_cast<double>(homing.M_X);
     const double to_y = static_cast<double>(homing.M_TY) - static_cast<double>(homing.M_Y);
     const double dot = to_x * static_cast<double>(homing.M_YV) - to_y * static_cast<double>(homing.M_XV);
-    if (dot > 0.0) {
-        homing.M_ANGLE = a - TURN;
-        if (homing.M_ANGLE < 0) homing.M_ANGLE += 360;
-    } else {
-        homing.M_ANGLE = (a + TURN) % 360;
-    }
+    homing.M_ANGLE = motion::wrap_degree(dot > 0.0 ? a - TURN : a + TURN);
 }

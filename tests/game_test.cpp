@@ -136,15 +136,18 @@ TEST(ObjectMap, DependsOnTheSeedOnly) {
     EXPECT_NE(a.level.P_OBJ_MAP, c.level.P_OBJ_MAP);
 }
 
-// The ship as it re-enters: at the left edge, full energy, flying in, blinking.
+// The frame loop has sent the ship through its return (whose values the ship test pins):
+// a second return changes nothing of what the return sets.
 static void expect_reentered(const SHIPTYPE& ship) {
-    EXPECT_EQ(ship.M_ACTIVE, -1);
-    EXPECT_EQ(ship.M_X, -30.0f);
-    EXPECT_EQ(ship.M_Y, 85.0f);
-    EXPECT_EQ(ship.M_ENERGY, 128);
-    EXPECT_EQ(ship.M_COUNTER, 180);
-    EXPECT_EQ(ship.M_CONTROL_MODE, 1);
-    EXPECT_EQ(ship.M_DRAW_MODE, 4);
+    SHIPTYPE again = ship;
+    SHIP_REENTER(again);
+    EXPECT_EQ(ship.M_ACTIVE, again.M_ACTIVE);
+    EXPECT_EQ(ship.M_X, again.M_X);
+    EXPECT_EQ(ship.M_Y, again.M_Y);
+    EXPECT_EQ(ship.M_ENERGY, again.M_ENERGY);
+    EXPECT_EQ(ship.M_COUNTER, again.M_COUNTER);
+    EXPECT_EQ(ship.M_CONTROL_MODE, again.M_CONTROL_MODE);
+    EXPECT_EQ(ship.M_DRAW_MODE, again.M_DRAW_MODE);
 }
 
 // The frame loop on the real data, driven by hand.

@@ -1,19 +1,23 @@
 // tests/layout_test.cpp -- the seams of the tree: only the SDL backend (platform/sdl_system.cpp
 // and sdl_audio.cpp) may include SDL, and only the web backend (platform/web_system.cpp) Emscripten; platform/
 // never includes src/; src/ never includes tools/ or tests/; the turret engine includes
-// nothing of src/ but the number rules (src/numbers.h, which depends on nothing of the game);
-// SHIP never includes the object manager or the collision code; the object manager includes
-// of src/ only the ship, level, turret, image and sprite modules, the collision code only the
-// object manager and the ship (both also the page and the numbers); every module may include
-// the sound events list (src/SOUNDS.h); the sound library (sound/) includes only sound/, src/
-// and platform/, and neither src/ nor platform/ includes it.
-// Reads the source tree, links nothing of ours.
+// nothing of src/ but the rule files (src/numbers.h, the number rules, and src/motion.h, the
+// motion rules, which depend on nothing of the game but each other); SHIP never includes the
+// object manager or the collision code, and the page (SCREEN) never includes SHIP; the object
+// manager includes of src/ only the ship, level, turret, image and sprite modules, the
+// collision code only the object manager and the ship (both also the page and the rule files);
+// every module may include the sound events list (src/SOUNDS.h); the sound library (sound/)
+// includes only sound/, src/ and platform/, and neither src/ nor platform/ includes it.
+// And the rules written once stay once: outside the rule files no line of src/ steps an
+// animation counter or wraps a degree by hand, and no statement draws twice from the random
+// source. Reads the source tree, links nothing of ours.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -158,13 +162,18 @@ std::string broken_rule(const Include& inc) {
     if (starts_with(f, "sound/") && !starts_with(i, "sound/") && !starts_with(i, "src/") &&
         !starts_with(i, "platform/"))
         return "the sound library includes only sound/, src/ and platform/";
+    const bool rule_file = i == "src/numbers.h" || i == "src/motion.h";
+    if ((f == "src/numbers.h" || f == "src/motion.h") && starts_with(i, "src/") && !rule_file)
+        return "the rule files include nothing of src/ but each other";
     // The sound events list (src/SOUNDS.h) depends on nothing of the game: every module may raise.
     if (i == "src/SOUNDS.h") return {};
-    if (starts_with(f, "src/TURRET_MODULE") && starts_with(i, "src/") && i != "src/numbers.h" &&
+    if (starts_with(f, "src/TURRET_MODULE") && starts_with(i, "src/") && !rule_file &&
         !starts_with(i, "src/TURRET_MODULE"))
-        return "the turret engine includes nothing of src/ but src/numbers.h";
+        return "the turret engine includes nothing of src/ but src/numbers.h and src/motion.h";
     if (starts_with(f, "src/SHIP") && (starts_with(i, "src/OBJECT") || starts_with(i, "src/COLLIDE")))
         return "SHIP never includes the object manager or the collision code";
+    if (starts_with(f, "src/SCREEN") && starts_with(i, "src/SHIP"))
+        return "the page never includes SHIP (the ship draws its own energy bar)";
     // Beside the modules each names, both may include the page (SCREEN) and the number rules.
     auto one_of = [&](std::initializer_list<const char*> allowed) {
         for (const char* a : allowed)
@@ -173,10 +182,10 @@ std::string broken_rule(const Include& inc) {
     };
     if (starts_with(f, "src/OBJECTS") && starts_with(i, "src/") &&
         !one_of({"src/OBJECTS", "src/SHIP.h", "src/LEVEL.h", "src/TURRET_MODULE.h", "src/IMAGE.h", "src/SPRITE.h",
-                 "src/SCREEN.h", "src/numbers.h"}))
+                 "src/SCREEN.h", "src/numbers.h", "src/motion.h"}))
         return "the object manager includes of src/ only the ship, level, turret, image, sprite and page modules";
     if (starts_with(f, "src/COLLIDE") && starts_with(i, "src/") &&
-        !one_of({"src/COLLIDE", "src/OBJECTS.h", "src/SHIP.h", "src/SCREEN.h", "src/numbers.h"}))
+        !one_of({"src/COLLIDE", "src/OBJECTS.h", "src/SHIP.h", "src/SCREEN.h", "src/numbers.h", "src/motion.h"}))
         return "the collision code includes of src/ only the object manager, the ship and the page";
     return {};
 }
@@ -199,6 +208,12 @@ TEST(Layout, RulesTellAllowedFromForbiddenIncludes) {
         {{"src/IMAGE.cpp", "tests/support/page_fixture.h"}, false},
         {{"src/TURRET_MODULE.cpp", "src/TURRET_MODULE.h"}, true},
         {{"src/TURRET_MODULE.cpp", "src/numbers.h"}, true},
+        {{"src/TURRET_MODULE.cpp", "src/motion.h"}, true},
+        {{"src/motion.h", "src/numbers.h"}, true},
+        {{"src/motion.h", "src/OBJECTS.h"}, false},
+        {{"src/numbers.h", "src/SCREEN.h"}, false},
+        {{"src/SCREEN.cpp", "src/SHIP.h"}, false},
+        {{"src/SHIP.cpp", "src/motion.h"}, true},
         {{"src/TURRET_MODULE.h", "src/SCREEN.h"}, false},
         {{"src/SHIP.cpp", "src/SCREEN.h"}, true},
         {{"src/SHIP.cpp", "src/OBJECTS.h"}, false},
@@ -216,6 +231,8 @@ TEST(Layout, RulesTellAllowedFromForbiddenIncludes) {
         {{"src/COLLIDE_OVERLAP.cpp", "src/SCREEN.h"}, true},
         {{"src/COLLIDE.cpp", "src/LEVEL.h"}, false},
         {{"src/COLLIDE.cpp", "src/main.h"}, false},
+        {{"src/COLLIDE.cpp", "src/motion.h"}, true},
+        {{"src/OBJECTS_MAIN.cpp", "src/motion.h"}, true},
         {{"tools/headless/state.cpp", "src/main.h"}, true},
         {{"src/main.cpp", "sound/sound.h"}, false},
         {{"platform/headless.cpp", "sound/sound.h"}, false},
@@ -241,6 +258,115 @@ TEST(Layout, EveryIncludeKeepsTheRules) {
         }
     }
     ASSERT_GT(seen, 20u) << "no includes found under " << root;
+}
+
+// ---- rules written once ---------------------------------------------------------------------
+
+// The text of a source file with its comments blanked (string literals kept as they are, but
+// a "//" inside one is not taken for a comment): what the rule guards read.
+std::string without_comments(const std::string& text) {
+    std::string out = text;
+    enum { CODE, LINE, BLOCK, STRING, CHAR } state = CODE;
+    for (std::size_t n = 0; n < out.size(); ++n) {
+        const char c = out[n], next = n + 1 < out.size() ? out[n + 1] : '\0';
+        switch (state) {
+        case CODE:
+            if (c == '/' && next == '/') state = LINE, out[n] = ' ';
+            else if (c == '/' && next == '*') state = BLOCK, out[n] = ' ';
+            else if (c == '"') state = STRING;
+            else if (c == '\'') state = CHAR;
+            break;
+        case LINE:
+            if (c == '\n') state = CODE;
+            else out[n] = ' ';
+            break;
+        case BLOCK:
+            if (c == '*' && next == '/') state = CODE, out[n] = out[n + 1] = ' ', ++n;
+            else if (c != '\n') out[n] = ' ';
+            break;
+        case STRING:
+        case CHAR:
+            if (c == '\\') ++n;
+            else if (c == (state == STRING ? '"' : '\'')) state = CODE;
+            break;
+        }
+    }
+    return out;
+}
+
+// What a statement (code without comments, from one ';', '{' or '}' to the next) copies of the
+// rule files, or an empty text: an animation counter stepped and masked by hand, or an image
+// wrapped by a frame count ((n + 1) & 7, % M_MAX_FRAME: motion::animate, count_round and
+// next_frame), a degree wrapped by % 360 (motion::wrap_degree), or two draws from the random
+// source (the order of evaluation is not fixed, and the order of draws is part of the game).
+std::string copied_rule(const std::string& statement) {
+    static const std::regex counter(R"(\+\s*1\s*\)\s*&\s*\d)");
+    static const std::regex frame_wrap(R"(%\s*[\w.>-]*MAX_?FRAME\b)");
+    static const std::regex degree_wrap(R"(%\s*360\b)");
+    static const std::regex draw(R"(\b(random_draw|draw_int)\s*\()");
+    if (std::regex_search(statement, counter)) return "an animation counter stepped by hand (motion::count_round)";
+    if (std::regex_search(statement, frame_wrap)) return "an image wrapped by hand (motion::next_frame)";
+    if (std::regex_search(statement, degree_wrap)) return "a degree wrapped by hand (motion::wrap_degree)";
+    const auto draws = std::distance(std::sregex_iterator(statement.begin(), statement.end(), draw),
+                                     std::sregex_iterator());
+    if (draws > 1) return "two random draws in one statement";
+    return {};
+}
+
+// Every statement of src/ outside the rule files that copies a rule, as "file: statement: why".
+std::vector<std::string> rule_copies(const fs::path& root, int& scanned) {
+    std::vector<std::string> found;
+    scanned = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(root / "src")) {
+        if (!entry.is_regular_file() || !is_source(entry.path())) continue;
+        const std::string file = fs::relative(entry.path(), root).generic_string();
+        if (file == "src/numbers.h" || file == "src/motion.h") continue;
+        ++scanned;
+        std::ifstream in(entry.path());
+        const std::string text = without_comments(std::string(std::istreambuf_iterator<char>(in), {}));
+        std::size_t from = 0;
+        while (from < text.size()) {
+            const std::size_t to = std::min(text.find_first_of(";{}", from), text.size());
+            const std::string statement = text.substr(from, to - from);
+            const std::string why = copied_rule(statement);
+            if (!why.empty()) found.push_back(file + ": " + statement + ": " + why);
+            from = to + 1;
+        }
+    }
+    return found;
+}
+
+TEST(Layout, RuleGuardsTellCopiesFromUses) {
+    const struct { const char* code; bool copy; } cases[] = {
+        {"e.M_ANIM_FLAG = (e.M_ANIM_FLAG + 1) & 7", true},
+        {"state.JETANIM = (state.JETANIM+1)&3", true},
+        {"M_FRAME = (M_FRAME + 1) % M_MAX_FRAME", true},
+        {"f.M_FRAME = f.M_MAX_FRAME > 0 ? (f.M_FRAME + 1) % f.M_MAX_FRAME : 0", true},
+        {"b.FRAME = (b.FRAME + 1) % b.MAXFRAME", true},
+        {"a = ((a % 360) + 360) % 360", true},
+        {"M_ANGLE = (M_ANGLE + 10) %360", true},
+        {"x = platform::random_draw() * 2 + platform::random_draw()", true},
+        {"v = num::draw_int(360) + num::draw_int(4)", true},
+        {"motion::animate(M_ANIM_FLAG, motion::OBJECT_PACE, M_FRAME, M_MAX_FRAME)", false},
+        {"M_ANGLE = motion::wrap_degree(M_ANGLE + 3)", false},
+        {"M_BULLET_DELAY = num::round_even(platform::random_draw() * 156) + 100", false},
+        {"B.ANIM = static_cast<std::int32_t>(static_cast<std::uint32_t>(B.ANIM) + 1u)", false},
+        {"x = (y & 3) + 1", false},
+        {"n = 3600 % 36", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(copied_rule(c.code).empty(), !c.copy) << c.code;
+
+    // Comments are no code: a rule named in one is no copy; a string's "//" starts none.
+    EXPECT_EQ(without_comments("a; // (n + 1) & 7\nb;"), "a; " + std::string(14, ' ') + "\nb;");
+    EXPECT_EQ(without_comments("x /* % 360 */ y"), "x " + std::string(11, ' ') + " y");
+    EXPECT_EQ(without_comments("s = \"//\"; t"), "s = \"//\"; t");
+}
+
+TEST(Layout, RulesAreWrittenOnceInTheRuleFiles) {
+    int scanned = 0;
+    const auto found = rule_copies(KESTREL_SOURCE_DIR, scanned);
+    ASSERT_GT(scanned, 10) << "no sources found under " << KESTREL_SOURCE_DIR << "/src";
+    for (const auto& copy : found) ADD_FAILURE() << copy;
 }
 
 } // namespace

@@ -102,9 +102,9 @@ TEST_F(Objects, InitSizesThePoolsAndDrawsOneAnglePerEnemySlotFirst) {
     EXPECT_EQ(platform::random_draw(), d.back());
     EXPECT_EQ(o.PS_EXPLOSIONS[1302].M_MAX_FRAME, 1);
     EXPECT_EQ(o.PS_BULLETS[255].M_MAX_FRAME, 3);
-    EXPECT_EQ(o.PM_SIN[90], 1.0f);
-    EXPECT_EQ(o.PM_COS[0], 1.0f);
-    EXPECT_EQ(o.PM_SIN[30], num::f32(std::sin(30 * 3.141593 / 180)));
+    // The same degree tables as the ship's, bit for bit (their values are pinned there).
+    EXPECT_EQ(o.PM_SIN, ship.PM_SIN);
+    EXPECT_EQ(o.PM_COS, ship.PM_COS);
     o.DESTROY();
     EXPECT_TRUE(o.PS_ENEMIES.empty() && o.PS_MAIN_ENEMIES.empty() && o.PS_EXPLOSIONS.empty() &&
                 o.PS_BULLETS.empty() && o.PM_SIN.empty() && o.PM_COS.empty());

@@ -7,6 +7,7 @@
 #include <array>
 #include <bitset>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -100,49 +101,92 @@ protected:
 
 // ---- start-up --------------------------------------------------------------------------
 
-TEST_F(ShipTest, InitSetsTheDefaultsPoolsAndOptions) {
-    EXPECT_EQ(ship_.M_X, -10.0f);
-    EXPECT_EQ(ship_.M_Y, 85.0f);
-    EXPECT_EQ(ship_.M_XV, 1.0f);
-    EXPECT_EQ(ship_.M_YV, 1.0f);
-    EXPECT_EQ(ship_.M_SPEEDX, 2.0f);
-    EXPECT_EQ(ship_.M_SPEEDY, 1.8f);
-    EXPECT_EQ(ship_.M_ACTIVE, -1);
-    EXPECT_EQ(ship_.M_ENERGY, 128);
-    EXPECT_EQ(ship_.M_START_FRAME, 3);
-    EXPECT_EQ(ship_.M_MAX_FRAME, 3);
-    EXPECT_EQ(ship_.M_SHOT_SPEED, 8);
-    EXPECT_EQ(ship_.M_SHOT_MAX_DELAY, 3);
-    EXPECT_EQ(ship_.M_HOMING_MAX_DELAY, 6);
-    EXPECT_EQ(ship_.M_DRAW_MODE, 4);
-    EXPECT_EQ(ship_.M_CONTROL_MODE, 1);
-    EXPECT_EQ(ship_.M_COUNTER, 180);
+// The ship's own fields, M_X to M_COUNTER, as bytes: 22 four-byte fields side by side.
+std::vector<unsigned char> ship_fields(const SHIPTYPE& ship) {
+    const auto* first = reinterpret_cast<const unsigned char*>(&ship.M_X);
+    const auto* end = reinterpret_cast<const unsigned char*>(&ship.M_COUNTER + 1);
+    return std::vector<unsigned char>(first, end);
+}
 
-    ASSERT_EQ(ship_.PS_OPTIONS.size(), 2u);
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(option(i).M_ANGLE, 180 * i);
-        EXPECT_EQ(option(i).M_START_FRAME, 10);
-        EXPECT_EQ(option(i).M_MAX_FRAME, 4);
-        EXPECT_EQ(option(i).M_FRAME, 0);
-        EXPECT_EQ(option(i).M_SHOT_SPEED, 11);
+TEST_F(ShipTest, InitSetsEveryFieldWhateverTheRecordHeld) {
+    // Two records filled with different bit patterns, then started: INIT leaves nothing of
+    // what either held. What the values do is shown by the fly-in, key, fire, option and
+    // energy tests below; here only that INIT gives them all, every time.
+    SHIPTYPE a, b;
+    ASSERT_EQ(ship_fields(a).size(), 22u * 4u);
+    std::memset(&a.M_X, 0x5A, ship_fields(a).size());
+    std::memset(&b.M_X, 0xA5, ship_fields(b).size());
+    a.PS_OPTIONS.assign(SHIP_OPTION_COUNT, OPTIONTYPE{});
+    a.PS_OPTIONS[1].M_FRAME = 3;
+    a.PS_OPTIONS[1].M_ANIM_FLAG = 5;
+    a.PS_SHOTS.assign(SHIP_SHOT_COUNT, SHOTTYPE{});
+    a.PS_SHOTS[7].M_ACTIVE = -1;
+    a.PS_HOMING.assign(SHIP_HOMING_COUNT, HOMINGTYPE{});
+    a.PS_HOMING[3].M_ACTIVE = -1;
+    a.INIT();
+    b.INIT();
+    EXPECT_EQ(ship_fields(a), ship_fields(b));
+    EXPECT_EQ(ship_fields(a), ship_fields(ship_));
+    for (int i = 0; i < SHIP_OPTION_COUNT; ++i) {
+        EXPECT_EQ(a.PS_OPTIONS[static_cast<std::size_t>(i)].M_FRAME, 0) << i;
+        EXPECT_EQ(a.PS_OPTIONS[static_cast<std::size_t>(i)].M_ANIM_FLAG, 0) << i;
     }
-    ASSERT_EQ(ship_.PS_SHOTS.size(), 48u);
-    ASSERT_EQ(ship_.PS_HOMING.size(), 17u);
-    for (const SHOTTYPE& s : ship_.PS_SHOTS) EXPECT_EQ(s.M_ACTIVE, 0);
-    for (const HOMINGTYPE& h : ship_.PS_HOMING) EXPECT_EQ(h.M_ACTIVE, 0);
+    // Every shot and missile slot there is, all free.
+    ASSERT_EQ(a.PS_SHOTS.size(), 48u);
+    ASSERT_EQ(a.PS_HOMING.size(), 17u);
+    for (const SHOTTYPE& shot : a.PS_SHOTS) EXPECT_EQ(shot.M_ACTIVE, 0);
+    for (const HOMINGTYPE& h : a.PS_HOMING) EXPECT_EQ(h.M_ACTIVE, 0);
+    a.DESTROY();
+    b.DESTROY();
+
+    // What only a new ship shows: it starts with a full bar of energy, and blinking.
+    SHIP_DRAW_ENERGY(ship_);
+    EXPECT_EQ(px(120, 235), 14);
+    EXPECT_EQ(px(121, 235), 2);
+    ship_.M_X = 50.0f;
+    ship_.M_Y = 50.0f;
+    int bodies = 0;
+    for (int frame = 0; frame < 4; ++frame) {
+        clear_page();
+        ship_.DRAW();
+        bodies += px(50, 50) != 0;
+    }
+    EXPECT_EQ(bodies, 2);
 }
 
 TEST_F(ShipTest, DegreeTablesUseTheGamesPi) {
     ASSERT_EQ(ship_.PM_SIN.size(), 360u);
     ASSERT_EQ(ship_.PM_COS.size(), 360u);
-    for (int i = 0; i < 360; ++i) {
-        const double a = i * 3.141593 / 180.0;
-        ASSERT_EQ(ship_.PM_SIN[i], static_cast<float>(std::sin(a))) << i;
-        ASSERT_EQ(ship_.PM_COS[i], static_cast<float>(std::cos(a))) << i;
+    // The float32 bit patterns of a few entries, as the game's pi (3.141593) gives them: a
+    // table worked with another pi, in float, or with a contracted multiply differs here.
+    const struct { int degree; std::uint32_t sin_bits, cos_bits; } cases[] = {
+        {0, 0x00000000u, 0x3f800000u},    // 0, 1
+        {1, 0x3c8ef85au, 0x3f7ff605u},    // 0.0174524076, 0.99984771
+        {30, 0x3f000001u, 0x3f5db3d7u},   // 0.50000006, 0.866025388
+        {45, 0x3f3504f4u, 0x3f3504f2u},   // 0.707106829, 0.707106709
+        {90, 0x3f800000u, 0xb439fa42u},   // 1, -1.73205109e-07
+        {135, 0x3f3504f0u, 0xbf3504f6u},  // 0.70710659, -0.707106948
+        {180, 0xb4b9fa42u, 0xbf800000u},  // -3.46410218e-07, -1
+        {270, 0xbf800000u, 0x350b7bb1u},  // -1, 5.19615298e-07
+        {359, 0xbc8ef6e6u, 0x3f7ff605u},  // -0.0174517147, 0.99984771
+    };
+    auto bits = [](float v) {
+        std::uint32_t b = 0;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(bits(ship_.PM_SIN[static_cast<std::size_t>(c.degree)]), c.sin_bits) << "sin " << c.degree;
+        EXPECT_EQ(bits(ship_.PM_COS[static_cast<std::size_t>(c.degree)]), c.cos_bits) << "cos " << c.degree;
     }
-    // 3.141593 is a little above pi: sin 180 comes out just below zero, not at it.
-    EXPECT_LT(ship_.PM_SIN[180], -3e-7f);
-    EXPECT_LT(ship_.PM_COS[90], -1e-7f);
+    // Every entry between lies on the circle, one degree on from the last: sin(a - b) of
+    // neighbours is sin 1.
+    for (std::size_t i = 1; i < 360; ++i) {
+        const double s = ship_.PM_SIN[i], c = ship_.PM_COS[i];
+        const double s0 = ship_.PM_SIN[i - 1], c0 = ship_.PM_COS[i - 1];
+        ASSERT_NEAR(s * s + c * c, 1.0, 1e-6) << i;
+        ASSERT_NEAR(s * c0 - c * s0, 0.0174524, 1e-6) << i;
+    }
 }
 
 TEST_F(ShipTest, LoadImageReadsBothStoresAndDestroyEmptiesEverything) {

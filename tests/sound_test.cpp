@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <complex>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -180,8 +181,10 @@ void fft(std::vector<std::complex<double>>& a) {
     }
 }
 
-Print print_of(SOUND_KIND kind) {
-    Loaded m;
+// `patches`: another effects file to hear it from (default: the game's).
+Print print_of(SOUND_KIND kind, const std::string& patches = data_file(sound::PATCHES_FILE)) {
+    sound::Mixer m;
+    m.load(patches, data_file(sound::SCORE_FILE));
     m.set_muted(true, false);
     const Samples s = mix(m, 120, [kind](long f, SOUND_EVENTS& e) {
         if (f == 0) e.RAISE(kind, 160.0f);
@@ -246,17 +249,26 @@ double spectrum_distance(const Print& a, const Print& b) {
     return best;
 }
 
+bool alike(const Print& a, const Print& b) { return envelope_distance(a, b) <= 0.2 && spectrum_distance(a, b) <= 0.4; }
+
 TEST(Effects, EveryEffectSoundsUnlikeEveryOther) {
+    // The measure first: an effect moved by a third of an octave is the same effect to it.
+    sound::Effects moved = sound::decode_effects(platform::read_file(data_file(sound::PATCHES_FILE)).value(),
+                                                 "kv_sfx.dat", SOUND_KIND_COUNT);
+    for (sound::Patch& layer : moved.effects[SOUND_BOOM].layers) layer.pitch = static_cast<std::int16_t>(layer.pitch + 4 * 16);
+    const fs::path dir = testrun::temp_folder("moved_effects");
+    std::ofstream(dir / "kv_sfx.dat", std::ios::binary) << sound::encode_effects(moved);
+    EXPECT_TRUE(alike(print_of(SOUND_BOOM), print_of(SOUND_BOOM, (dir / "kv_sfx.dat").string())));
+    fs::remove_all(dir);
+
     std::vector<Print> prints;
     for (int k = 0; k < SOUND_KIND_COUNT; ++k) prints.push_back(print_of(static_cast<SOUND_KIND>(k)));
     for (int a = 0; a < SOUND_KIND_COUNT; ++a) {
         EXPECT_GT(*std::max_element(prints[a].envelope.begin(), prints[a].envelope.end()), 0.0) << SOUND_NAMES[a];
         for (int b = a + 1; b < SOUND_KIND_COUNT; ++b) {
-            const double env = envelope_distance(prints[a], prints[b]);
-            const double spec = spectrum_distance(prints[a], prints[b]);
-            EXPECT_TRUE(env > 0.2 || spec > 0.4)
-                << SOUND_NAMES[a] << " and " << SOUND_NAMES[b] << " sound alike: envelopes " << env << " apart, spectra "
-                << spec;
+            EXPECT_FALSE(alike(prints[a], prints[b]))
+                << SOUND_NAMES[a] << " and " << SOUND_NAMES[b] << " sound alike: envelopes "
+                << envelope_distance(prints[a], prints[b]) << " apart, spectra " << spectrum_distance(prints[a], prints[b]);
         }
     }
 }

@@ -130,34 +130,56 @@ TEST_F(Cannon, ListAddStoresACopyOfAllFields) {
 
 // ---- INIT and the defaults ----------------------------------------------------------------------
 
-TEST_F(Cannon, InitGivesSixtyFourFreeSlotsAndTheDefaults) {
+TEST_F(Cannon, InitGivesTheSameCannonWhateverTheRecordHeld) {
+    // Every field of a record a bit pattern, then INIT: the same cannon as a fresh record's,
+    // but for BULLETWAVEMAX and BULLETSHOOT, which INIT leaves as they were (every cannon is
+    // a fresh record, where they are 0). What the defaults do is shown by the firing, rotation
+    // and animation tests below.
+    TURRET_TYPE patterned;
+    auto* first = reinterpret_cast<unsigned char*>(&patterned.INDEX);
+    const auto* end = reinterpret_cast<unsigned char*>(&patterned.CURRENT_NUM_FRAME + 1);
+    const auto bytes = static_cast<std::size_t>(end - first);
+    ASSERT_EQ(bytes, scalars(patterned).size() * sizeof(std::uint32_t));
+    std::memset(first, 0x5A, bytes);
+    patterned.INIT();
+    std::vector<std::uint32_t> expected = scalars(T);
+    expected[27] = expected[29] = 0x5A5A5A5Au;  // BULLETWAVEMAX, BULLETSHOOT
+    EXPECT_EQ(scalars(patterned), expected);
+    EXPECT_TRUE(same_slots(patterned.P_BULLETS, T.P_BULLETS));
+    EXPECT_EQ(patterned.ROTATION_AI, &TURRET_TYPE::ROTATE1);
+    patterned.DESTROY();
+
+    // Sixty-four free slots, all alike; an empty list, its cursor on the head.
     ASSERT_EQ(T.P_BULLETS.size(), 64u);
     for (const BULLET_TYPE& B : T.P_BULLETS) {
         EXPECT_EQ(B.ACTIVE, 0);
-        EXPECT_EQ(B.FRAME, 0);
-        EXPECT_EQ(B.MINFRAME, 0);
-        EXPECT_EQ(B.MAXFRAME, 4);
-        EXPECT_EQ(B.ENERGY, 10);
-        EXPECT_EQ(B.DEATH_ID, 1);
+        EXPECT_EQ(std::memcmp(&B, &T.P_BULLETS[0], sizeof B), 0);
     }
-    EXPECT_EQ(T.ACTIVE, -1);
-    EXPECT_EQ(T.MAXROTATION, 360);
-    EXPECT_EQ(T.ROTSPEED, 3);
+    // A slot's look before anything fired from it (a volley gives the set's look instead).
+    EXPECT_EQ(T.P_BULLETS[0].MINFRAME, 0);
+    EXPECT_EQ(T.P_BULLETS[0].ENERGY, 10);
+    EXPECT_EQ(T.P_BULLETS[0].DEATH_ID, 1);
+    ASSERT_NE(T.P_PARAMETERS, nullptr);
+    EXPECT_EQ(T.P_NODE, T.P_PARAMETERS.get());
+    // The defaults that firing without a set never reads (single bullets, no waves, one look),
+    // as values: every set replaces them.
     EXPECT_EQ(T.SPREAD_ROTATION, 3);
-    EXPECT_EQ(T.BULLETSPEED, 2);
-    EXPECT_EQ(T.MAXSPAWNDELAY, 3);
     EXPECT_EQ(T.BULLETWAVEMAXDELAY, 2);
     EXPECT_EQ(T.CURRENT_NUM_FRAME, 1);
     EXPECT_FLOAT_EQ(T.BULLETOFFSET, 1.0f);
-    EXPECT_EQ(T.ROTATION_AI, &TURRET_TYPE::ROTATE1);
-    ASSERT_NE(T.P_PARAMETERS, nullptr);
-    EXPECT_EQ(T.P_NODE, T.P_PARAMETERS.get());
 }
 
 TEST_F(Cannon, DefaultsFireOneBulletEveryFourFramesAtTheTurningRotation) {
     std::vector<int> fired_on, angles;
     for (int frame = 1; frame <= 12; ++frame) {
         T.SHOOT(T.LIST_MANAGE(0, 0));
+        // Each bullet flies at 2 pixels a frame and costs what it hits 10, bursting as kind 1.
+        for (const BULLET_TYPE& B : T.P_BULLETS) {
+            if (B.ACTIVE == 0) continue;
+            EXPECT_FLOAT_EQ(speed(B), 2.0f) << frame;
+            EXPECT_EQ(B.ENERGY, 10) << frame;
+            EXPECT_EQ(B.DEATH_ID, 1) << frame;
+        }
         for (int h : take_volley()) {
             fired_on.push_back(frame);
             angles.push_back(h);
@@ -233,80 +255,38 @@ TEST_F(Cannon, NonZeroPositionArgumentsOverrideTheSet) {
 }
 
 TEST_F(Cannon, ApplyingASetCopiesEveryNamesakeAndNothingElse) {
-    // Distinct values everywhere, so that a field copied into the wrong namesake, or left out,
-    // shows. BULLETSHOOT stays the cannon's own 0; the image fields arrive as CURRENT_*.
+    // Every field of the set a distinct bit pattern, so that a field copied into the wrong
+    // namesake, or left out, shows; only the fields that decide whether and how the set
+    // applies get values of their own: applied now, slots within the pool, the back-and-forth
+    // rotation, and a velocity the cannon can be seen to travel by.
+    constexpr std::size_t WORDS = sizeof(TURRET_PARAM_TYPE) / sizeof(std::uint32_t);
+    static_assert(WORDS == 35);
+    std::uint32_t words[WORDS];
+    for (std::uint32_t k = 0; k < WORDS; ++k) words[k] = 0x01010101u * (k + 1);
     TURRET_PARAM_TYPE P;
-    P.INDEX = 11;
-    P.TARGETING = -1;
-    P.X = 1.5f;
-    P.Y = 2.5f;
-    P.XV = 3.5f;
-    P.YV = 4.5f;
-    P.TARGETX = 5.5f;
-    P.TARGETY = 6.5f;
-    P.ACTIVE = -1;
-    P.RADIUS = 7.5f;
-    P.ROTATION = 12;
-    P.MINROTATION = 13;
-    P.MAXROTATION = 14;
-    P.ROTSPEED = 15;
-    P.ROTDIR = -1;
-    P.SPAWNDELAY = 16;
-    P.MAXSPAWNDELAY = 17;
+    std::memcpy(&P, words, sizeof P);
+    P.DELAY = 0;
     P.MAXBULLET = 40;
-    P.BULLET_ENERGY = 18;
-    P.BULLET_DEATH_ID = 19;
-    P.BULLETS_PER_SHOT = 20;
-    P.SPREAD_ROTATION = 21;
-    P.BULLETSPEED = 22;
-    P.BULLETSPEED_DELTA = 8.5f;
-    P.BULLETOFFSET = 9.5f;
-    P.WAVEMODE = 23;
-    P.BULLETCOUNTER = 24;
-    P.BULLETWAVEMAX = 25;
-    P.BULLETWAVEMAXDELAY = 26;
-    P.BULLETSHOOT = -1;
     P.ROTATION_AI = 1;
-    P.BULLET_MODE_AI = 1;
-    P.BULLET_MIN_FRAME = 27;
-    P.BULLET_NUM_FRAME = 28;
+    P.X = 1.5f;
+    P.XV = 3.5f;
+    P.Y = 2.5f;
+    P.YV = 4.5f;
+    std::memcpy(words, &P, sizeof P);
     T.LIST_ADD(P);
     ASSERT_EQ(T.LIST_MANAGE(0, 0), -1);
 
-    TURRET_TYPE want;  // the cannon's fields as the set should leave them
-    want.INDEX = 11;
-    want.TARGETING = -1;
-    want.X = 1.5f;
-    want.Y = 2.5f;
-    want.XV = 3.5f;
-    want.YV = 4.5f;
-    want.TARGETX = 5.5f;
-    want.TARGETY = 6.5f;
-    want.ACTIVE = -1;
-    want.RADIUS = 7.5f;
-    want.ROTATION = 12;
-    want.MINROTATION = 13;
-    want.MAXROTATION = 14;
-    want.ROTSPEED = 15;
-    want.ROTDIR = -1;
-    want.SPAWNDELAY = 16;
-    want.MAXSPAWNDELAY = 17;
-    want.MAXBULLET = 40;
-    want.BULLET_ENERGY = 18;
-    want.BULLET_DEATH_ID = 19;
-    want.BULLETS_PER_SHOT = 20;
-    want.SPREAD_ROTATION = 21;
-    want.BULLETSPEED = 22;
-    want.BULLETSPEED_DELTA = 8.5f;
-    want.BULLETOFFSET = 9.5f;
-    want.WAVEMODE = 23;
-    want.BULLETCOUNTER = 24;
-    want.BULLETWAVEMAX = 25;
-    want.BULLETWAVEMAXDELAY = 26;
-    want.BULLETSHOOT = 0;
-    want.CURRENT_MIN_FRAME = 27;
-    want.CURRENT_NUM_FRAME = 28;
-    const auto got = scalars(T), expected = scalars(want);
+    // The cannon's fields are the set's, in the set's order, less the three the list keeps for
+    // itself (DELAY, ROTATION_AI, BULLET_MODE_AI); BULLETSHOOT stays the cannon's own 0, and
+    // the image fields arrive as CURRENT_MIN_FRAME and CURRENT_NUM_FRAME.
+    std::vector<std::uint32_t> expected;
+    for (std::size_t k = 0; k < WORDS; ++k) {
+        const std::size_t DELAY = 1, BULLETSHOOT = 30, ROTATION_AI = 31, BULLET_MODE_AI = 32;
+        if (k == DELAY || k == ROTATION_AI || k == BULLET_MODE_AI) continue;
+        expected.push_back(k == BULLETSHOOT ? 0u : words[k]);
+    }
+    const auto got = scalars(T);
+    ASSERT_EQ(got.size(), expected.size());
     for (std::size_t k = 0; k < expected.size(); ++k) EXPECT_EQ(got[k], expected[k]) << "field " << k;
     EXPECT_EQ(T.ROTATION_AI, &TURRET_TYPE::ROTATE2);
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/random.h"
 #include "src/main.h"
@@ -70,110 +71,89 @@ Json option_state(const OPTIONTYPE& option) {
             {"frame", option.M_FRAME}};
 }
 
-// Only the shots in flight, each with its slot.
+// The live slots of a pool (M_ACTIVE not 0), in slot order: each entry is {"slot": i}
+// followed by what fields(element) gives.
+template <class POOL, class FIELDS>
+Json live_slots(const POOL& pool, FIELDS fields) {
+    Json live = Json::array();
+    for (std::size_t i = 0; i < pool.size(); ++i) {
+        if (pool[i].M_ACTIVE == 0) continue;
+        Json entry = {{"slot", i}};
+        Json more = fields(pool[i]);
+        for (auto& field : more.items()) entry[field.key()] = std::move(field.value());
+        live.push_back(std::move(entry));
+    }
+    return live;
+}
+
+// Only the shots in flight.
 Json shots_state(const SHIPTYPE& ship) {
-    Json shots = Json::array();
-    for (std::size_t i = 0; i < ship.PS_SHOTS.size(); ++i) {
-        const SHOTTYPE& shot = ship.PS_SHOTS[i];
-        if (shot.M_ACTIVE == 0) continue;
-        shots.push_back({{"slot", i},
-                         {"x", float_value(shot.M_X)},
-                         {"y", float_value(shot.M_Y)},
-                         {"image", shot.M_START_FRAME + shot.M_FRAME}});
-    }
-    return shots;
+    return live_slots(ship.PS_SHOTS, [](const SHOTTYPE& shot) -> Json {
+        return {{"x", float_value(shot.M_X)},
+                {"y", float_value(shot.M_Y)},
+                {"image", shot.M_START_FRAME + shot.M_FRAME}};
+    });
 }
 
-// The live small enemies, each with its slot; "kind" is the map code that placed it.
+// The live small enemies; "kind" is the map code that placed it.
 Json enemies_state(const OBJECTTYPE& objects) {
-    Json enemies = Json::array();
-    for (std::size_t i = 0; i < objects.PS_ENEMIES.size(); ++i) {
-        const ENEMYTYPE& e = objects.PS_ENEMIES[i];
-        if (e.M_ACTIVE == 0) continue;
-        enemies.push_back({{"slot", i},
-                           {"kind", e.M_ACTION},
-                           {"x", float_value(e.M_X)},
-                           {"y", float_value(e.M_Y)},
-                           {"xv", float_value(e.M_XV)},
-                           {"yv", float_value(e.M_YV)},
-                           {"angle", e.M_ANGLE},
-                           {"energy", e.M_ENERGY},
-                           {"frame", e.M_FRAME},
-                           {"counter", e.M_COUNTER},
-                           {"targeting", e.M_TARGETING},
-                           {"bullet_delay", e.M_BULLET_DELAY},
-                           {"draw_mode", e.M_DRAW_MODE}});
-    }
-    return enemies;
+    return live_slots(objects.PS_ENEMIES, [](const ENEMYTYPE& e) -> Json {
+        return {{"kind", e.M_ACTION},
+                {"x", float_value(e.M_X)},
+                {"y", float_value(e.M_Y)},
+                {"xv", float_value(e.M_XV)},
+                {"yv", float_value(e.M_YV)},
+                {"angle", e.M_ANGLE},
+                {"energy", e.M_ENERGY},
+                {"frame", e.M_FRAME},
+                {"counter", e.M_COUNTER},
+                {"targeting", e.M_TARGETING},
+                {"bullet_delay", e.M_BULLET_DELAY},
+                {"draw_mode", e.M_DRAW_MODE}};
+    });
 }
 
-// The live enemy bullets, each with its slot and the image it shows.
+// The live enemy bullets with the image each shows.
 Json bullets_state(const OBJECTTYPE& objects) {
-    Json bullets = Json::array();
-    for (std::size_t i = 0; i < objects.PS_BULLETS.size(); ++i) {
-        const BULLETTYPE& b = objects.PS_BULLETS[i];
-        if (b.M_ACTIVE == 0) continue;
-        bullets.push_back({{"slot", i},
-                           {"x", float_value(b.M_X)},
-                           {"y", float_value(b.M_Y)},
-                           {"xv", float_value(b.M_XV)},
-                           {"yv", float_value(b.M_YV)},
-                           {"image", b.M_START_FRAME + b.M_FRAME}});
-    }
-    return bullets;
+    return live_slots(objects.PS_BULLETS, [](const BULLETTYPE& b) -> Json {
+        return {{"x", float_value(b.M_X)},
+                {"y", float_value(b.M_Y)},
+                {"xv", float_value(b.M_XV)},
+                {"yv", float_value(b.M_YV)},
+                {"image", b.M_START_FRAME + b.M_FRAME}};
+    });
 }
 
-// The live explosions, each with its slot, kind and the frame of its animation it is at.
+// The live explosions, each with its kind and the frame of its animation it is at.
 Json explosions_state(const OBJECTTYPE& objects) {
-    Json explosions = Json::array();
-    for (std::size_t i = 0; i < objects.PS_EXPLOSIONS.size(); ++i) {
-        const EXPLOSIONTYPE& ex = objects.PS_EXPLOSIONS[i];
-        if (ex.M_ACTIVE == 0) continue;
-        explosions.push_back({{"slot", i},
-                              {"kind", ex.M_ACTION},
-                              {"x", float_value(ex.M_X)},
-                              {"y", float_value(ex.M_Y)},
-                              {"xv", float_value(ex.M_XV)},
-                              {"yv", float_value(ex.M_YV)},
-                              {"frame", ex.M_FRAME}});
-    }
-    return explosions;
+    return live_slots(objects.PS_EXPLOSIONS, [](const EXPLOSIONTYPE& ex) -> Json {
+        return {{"kind", ex.M_ACTION},
+                {"x", float_value(ex.M_X)},
+                {"y", float_value(ex.M_Y)},
+                {"xv", float_value(ex.M_XV)},
+                {"yv", float_value(ex.M_YV)},
+                {"frame", ex.M_FRAME}};
+    });
 }
 
-// The missiles in flight, each with its slot, heading and what it aims at. A slot's target
-// fields are what the missile step left there, carried over from the slot's earlier flights
-// while there was nothing to aim at.
+// The missiles in flight, each with its heading and what it aims at. A slot's target fields
+// are what the missile step left there, carried over from the slot's earlier flights while
+// there was nothing to aim at.
 Json homing_state(const SHIPTYPE& ship) {
-    Json missiles = Json::array();
-    for (std::size_t i = 0; i < ship.PS_HOMING.size(); ++i) {
-        const HOMINGTYPE& h = ship.PS_HOMING[i];
-        if (h.M_ACTIVE == 0) continue;
-        missiles.push_back({{"slot", i},
-                            {"x", float_value(h.M_X)},
-                            {"y", float_value(h.M_Y)},
-                            {"angle", h.M_ANGLE},
-                            {"target_type", h.M_TARGET_TYPE},
-                            {"target_idx", h.M_TARGET_IDX},
-                            {"target_new", h.M_TARGET_NEW},
-                            {"tx", float_value(h.M_TX)},
-                            {"ty", float_value(h.M_TY)}});
-    }
-    return missiles;
+    return live_slots(ship.PS_HOMING, [](const HOMINGTYPE& h) -> Json {
+        return {{"x", float_value(h.M_X)},
+                {"y", float_value(h.M_Y)},
+                {"angle", h.M_ANGLE},
+                {"target_type", h.M_TARGET_TYPE},
+                {"target_idx", h.M_TARGET_IDX},
+                {"target_new", h.M_TARGET_NEW},
+                {"tx", float_value(h.M_TX)},
+                {"ty", float_value(h.M_TY)}};
+    });
 }
 
-// One cannon of a main enemy and the bullets it has in flight, each with its slot and image.
+// One cannon of a main enemy; its "bullets" are filled in by the walk over the cannon bullets.
 Json cannon_state(const NBARRAGE::TURRET_TYPE& cannon) {
-    Json bullets = Json::array();
-    for (std::size_t k = 0; k < OBJECT_BULLETS_USED(cannon); ++k) {
-        const NBARRAGE::BULLET_TYPE& b = cannon.P_BULLETS[k];
-        if (b.ACTIVE == 0) continue;
-        bullets.push_back({{"slot", k},
-                           {"x", float_value(b.X)},
-                           {"y", float_value(b.Y)},
-                           {"xv", float_value(b.XV)},
-                           {"yv", float_value(b.YV)},
-                           {"image", b.MINFRAME + b.FRAME}});
-    }
     return {{"x", float_value(cannon.X)},
             {"y", float_value(cannon.Y)},
             {"rotation", cannon.ROTATION},
@@ -182,7 +162,7 @@ Json cannon_state(const NBARRAGE::TURRET_TYPE& cannon) {
             {"active", cannon.ACTIVE},
             {"spawndelay", cannon.SPAWNDELAY},
             {"bulletcounter", cannon.BULLETCOUNTER},
-            {"bullets", std::move(bullets)}};
+            {"bullets", Json::array()}};
 }
 
 // The live main enemies with their cannons and the followers that are drawn (every eighth;
@@ -195,12 +175,19 @@ Json main_enemies_state(const OBJECTTYPE& objects) {
         Json cannons = Json::array();
         for (std::size_t j = 0; j < OBJECT_CANNONS_USED(m); ++j)
             cannons.push_back(cannon_state(m.P_CANNONS[j]));
+        // Each cannon's bullets in flight, each with its slot and image.
+        OBJECT_EACH_CANNON_BULLET(m, [&](std::size_t j, std::size_t k, const NBARRAGE::BULLET_TYPE& b) {
+            cannons[j]["bullets"].push_back({{"slot", k},
+                                             {"x", float_value(b.X)},
+                                             {"y", float_value(b.Y)},
+                                             {"xv", float_value(b.XV)},
+                                             {"yv", float_value(b.YV)},
+                                             {"image", b.MINFRAME + b.FRAME}});
+        });
         Json followers = Json::array();
-        if (m.M_HAS_FOLLOWERS == -1)
-            for (std::size_t k = 0; k < m.PS_FOLLOWERS.size(); k += OBJECT_FOLLOWER_STEP)
-                followers.push_back({{"i", k},
-                                     {"x", float_value(m.PS_FOLLOWERS[k].M_X)},
-                                     {"y", float_value(m.PS_FOLLOWERS[k].M_Y)}});
+        OBJECT_EACH_DRAWN_FOLLOWER(m, [&](std::size_t k, const FOLLOWERTYPE& f) {
+            followers.push_back({{"i", k}, {"x", float_value(f.M_X)}, {"y", float_value(f.M_Y)}});
+        });
         mains.push_back({{"slot", i},
                          {"kind", m.M_ACTION},
                          {"x", float_value(m.M_X)},
