@@ -114,12 +114,4 @@ void SdlAudio::push(const std::int16_t* frame) {
     SDL_UnlockAudioDevice(device_->id);
 }
 
-long SdlAudio::dropped() const {
-    if (!device_) return 0;
-    SDL_LockAudioDevice(device_->id);
-    const long n = device_->ring.dropped();
-    SDL_UnlockAudioDevice(device_->id);
-    return n;
-}
-
 } // namespace platform

@@ -24,8 +24,6 @@ public:
     // One game frame: AudioRing::FRAME_VALUES values, interleaved left, right. Never waits for
     // the device beyond the copy.
     void push(const std::int16_t* frame);
-    // Game frames dropped because the device fell behind (0 without a device).
-    long dropped() const;
 
 private:
     struct Device;
