@@ -20,11 +20,13 @@ inline void play_sound_files(const std::string& effects, const std::string& scor
     }
     std::array<std::int16_t, sound::FRAME_VALUES> out{};
     SOUND_EVENTS events;
-    for (int frame = 0; frame < 240; ++frame) {
+    // A second and a half: long enough for every effect's envelope and a few steps of music,
+    // short enough for thousands of inputs a minute.
+    for (int frame = 0; frame < 90; ++frame) {
         events.CLEAR();
         if (frame < SOUND_KIND_COUNT) events.RAISE(static_cast<SOUND_KIND>(frame), static_cast<float>(frame * 17));
-        if (frame == 200) events.RAISE(SOUND_DOCK, 160.0f);
-        events.BATTLE = frame >= 60 && frame < 120 ? 1 : 0;
+        if (frame == 70) events.RAISE(SOUND_DOCK, 160.0f);
+        events.BATTLE = frame >= 20 && frame < 50 ? 1 : 0;
         mixer.mix_frame(events, false, false, out.data());
     }
 }
