@@ -16,10 +16,6 @@
 
 namespace platform {
 
-namespace {
-constexpr double FRAME_SECONDS = 1.0 / 60.0;
-}
-
 HeadlessSystem::HeadlessSystem() : screen_(static_cast<std::size_t>(SCREEN_W) * SCREEN_H, 0) {}
 
 void HeadlessSystem::set_palette(int index, std::uint32_t entry) {

@@ -1,147 +1,42 @@
 // platform/sdl_system.cpp -- the real window on SDL2: a fixed 640x480 window titled "Kestrel",
-// our own 8-bit screen memory shown through a 256-entry palette, PC scan codes read from
-// SDL's keyboard state and from any game controllers, a monotonic timer with a frame wait
-// that sleeps, and on-screen messages in a built-in 8x8 font.
-// The only file of the project that includes SDL; it knows nothing of the game.
+// our own 8-bit screen memory shown through a 256-entry palette, either straight into the
+// window's surface or through SDL's accelerated renderer (whichever fits the machine), the
+// timer and frame wait (platform/sdl_clock.h), the pause, and on-screen messages in the
+// built-in font. Keys and controllers are platform/sdl_input.cpp's. It knows nothing of the game.
 #include "platform/sdl_system.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <thread>
+#include <filesystem>
 #include <vector>
+
+#include "platform/message_font.h"
+#include "platform/quote.h"
+#include "platform/sdl_clock.h"
+#include "platform/sdl_input.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace platform {
+
+std::optional<Renderer> renderer_from_environment(std::string& error) {
+    const char* value = std::getenv("KESTREL_RENDERER");
+    if (!value || !*value) return Renderer::Fit;
+    if (std::strcmp(value, "software") == 0) return Renderer::Software;
+    if (std::strcmp(value, "accelerated") == 0) return Renderer::Accelerated;
+    error = "KESTREL_RENDERER=" + quote(value) + " is neither software nor accelerated";
+    return std::nullopt;
+}
+
 namespace {
-
-// ---- message font --------------------------------------------------------------------------
-// Printable ASCII 32..126, 5 columns by 8 rows each ('#' set), rows separated by blanks; row 7
-// holds the descenders. Drawn in an 8x8 cell with one blank column on the left.
-constexpr int GLYPH_ROWS = 8;
-constexpr int GLYPH_COLS = 5;
-constexpr const char* GLYPHS[95] = {
-    "..... ..... ..... ..... ..... ..... ..... .....", // space
-    "..#.. ..#.. ..#.. ..#.. ..#.. ..... ..#.. .....", // !
-    ".#.#. .#.#. ..... ..... ..... ..... ..... .....", // "
-    ".#.#. .#.#. ##### .#.#. ##### .#.#. .#.#. .....", // #
-    "..#.. .#### #.#.. .###. ..#.# ####. ..#.. .....", // $
-    "##... ##..# ...#. ..#.. .#... #..## ...## .....", // %
-    ".##.. #..#. #.#.. .#... #.#.# #..#. .##.# .....", // &
-    "..#.. ..#.. ..... ..... ..... ..... ..... .....", // '
-    "...#. ..#.. .#... .#... .#... ..#.. ...#. .....", // (
-    ".#... ..#.. ...#. ...#. ...#. ..#.. .#... .....", // )
-    "..... ..#.. #.#.# .###. #.#.# ..#.. ..... .....", // *
-    "..... ..#.. ..#.. ##### ..#.. ..#.. ..... .....", // +
-    "..... ..... ..... ..... ..... ..#.. ..#.. .#...", // ,
-    "..... ..... ..... ##### ..... ..... ..... .....", // -
-    "..... ..... ..... ..... ..... ..... ..#.. .....", // .
-    "..... ....# ...#. ..#.. .#... #.... ..... .....", // /
-    ".###. #...# #..## #.#.# ##..# #...# .###. .....", // 0
-    "..#.. .##.. ..#.. ..#.. ..#.. ..#.. .###. .....", // 1
-    ".###. #...# ....# ...#. ..#.. .#... ##### .....", // 2
-    "####. ....# ....# .###. ....# ....# ####. .....", // 3
-    "...#. ..##. .#.#. #..#. ##### ...#. ...#. .....", // 4
-    "##### #.... ####. ....# ....# #...# .###. .....", // 5
-    "..##. .#... #.... ####. #...# #...# .###. .....", // 6
-    "##### ....# ...#. ..#.. .#... .#... .#... .....", // 7
-    ".###. #...# #...# .###. #...# #...# .###. .....", // 8
-    ".###. #...# #...# .#### ....# ...#. .##.. .....", // 9
-    "..... ..... ..#.. ..... ..... ..#.. ..... .....", // :
-    "..... ..... ..#.. ..... ..... ..#.. ..#.. .#...", // ;
-    "...#. ..#.. .#... #.... .#... ..#.. ...#. .....", // <
-    "..... ..... ##### ..... ##### ..... ..... .....", // =
-    ".#... ..#.. ...#. ....# ...#. ..#.. .#... .....", // >
-    ".###. #...# ....# ...#. ..#.. ..... ..#.. .....", // ?
-    ".###. #...# #.### #.#.# #.### #.... .###. .....", // @
-    ".###. #...# #...# ##### #...# #...# #...# .....", // A
-    "####. #...# #...# ####. #...# #...# ####. .....", // B
-    ".###. #...# #.... #.... #.... #...# .###. .....", // C
-    "###.. #..#. #...# #...# #...# #..#. ###.. .....", // D
-    "##### #.... #.... ####. #.... #.... ##### .....", // E
-    "##### #.... #.... ####. #.... #.... #.... .....", // F
-    ".###. #...# #.... #.### #...# #...# .#### .....", // G
-    "#...# #...# #...# ##### #...# #...# #...# .....", // H
-    ".###. ..#.. ..#.. ..#.. ..#.. ..#.. .###. .....", // I
-    "..### ...#. ...#. ...#. ...#. #..#. .##.. .....", // J
-    "#...# #..#. #.#.. ##... #.#.. #..#. #...# .....", // K
-    "#.... #.... #.... #.... #.... #.... ##### .....", // L
-    "#...# ##.## #.#.# #.#.# #...# #...# #...# .....", // M
-    "#...# #...# ##..# #.#.# #..## #...# #...# .....", // N
-    ".###. #...# #...# #...# #...# #...# .###. .....", // O
-    "####. #...# #...# ####. #.... #.... #.... .....", // P
-    ".###. #...# #...# #...# #.#.# #..#. .##.# .....", // Q
-    "####. #...# #...# ####. #.#.. #..#. #...# .....", // R
-    ".#### #.... #.... .###. ....# ....# ####. .....", // S
-    "##### ..#.. ..#.. ..#.. ..#.. ..#.. ..#.. .....", // T
-    "#...# #...# #...# #...# #...# #...# .###. .....", // U
-    "#...# #...# #...# #...# #...# .#.#. ..#.. .....", // V
-    "#...# #...# #...# #.#.# #.#.# #.#.# .#.#. .....", // W
-    "#...# #...# .#.#. ..#.. .#.#. #...# #...# .....", // X
-    "#...# #...# .#.#. ..#.. ..#.. ..#.. ..#.. .....", // Y
-    "##### ....# ...#. ..#.. .#... #.... ##### .....", // Z
-    ".###. .#... .#... .#... .#... .#... .###. .....", // [
-    "..... #.... .#... ..#.. ...#. ....# ..... .....", // backslash
-    ".###. ...#. ...#. ...#. ...#. ...#. .###. .....", // ]
-    "..#.. .#.#. #...# ..... ..... ..... ..... .....", // ^
-    "..... ..... ..... ..... ..... ..... ..... #####", // _
-    ".#... ..#.. ..... ..... ..... ..... ..... .....", // `
-    "..... ..... .###. ....# .#### #...# .#### .....", // a
-    "#.... #.... ####. #...# #...# #...# ####. .....", // b
-    "..... ..... .###. #.... #.... #...# .###. .....", // c
-    "....# ....# .#### #...# #...# #...# .#### .....", // d
-    "..... ..... .###. #...# ##### #.... .###. .....", // e
-    "..##. .#..# .#... ###.. .#... .#... .#... .....", // f
-    "..... ..... .#### #...# #...# .#### ....# .###.", // g
-    "#.... #.... #.##. ##..# #...# #...# #...# .....", // h
-    "..#.. ..... .##.. ..#.. ..#.. ..#.. .###. .....", // i
-    "...#. ..... ..##. ...#. ...#. ...#. #..#. .##..", // j
-    "#.... #.... #..#. #.#.. ##... #.#.. #..#. .....", // k
-    ".##.. ..#.. ..#.. ..#.. ..#.. ..#.. .###. .....", // l
-    "..... ..... ##.#. #.#.# #.#.# #.#.# #.#.# .....", // m
-    "..... ..... #.##. ##..# #...# #...# #...# .....", // n
-    "..... ..... .###. #...# #...# #...# .###. .....", // o
-    "..... ..... ####. #...# #...# ####. #.... #....", // p
-    "..... ..... .#### #...# #...# .#### ....# ....#", // q
-    "..... ..... #.##. ##..# #.... #.... #.... .....", // r
-    "..... ..... .#### #.... .###. ....# ####. .....", // s
-    ".#... .#... ###.. .#... .#... .#..# ..##. .....", // t
-    "..... ..... #...# #...# #...# #..## .##.# .....", // u
-    "..... ..... #...# #...# #...# .#.#. ..#.. .....", // v
-    "..... ..... #...# #...# #.#.# #.#.# .#.#. .....", // w
-    "..... ..... #...# .#.#. ..#.. .#.#. #...# .....", // x
-    "..... ..... #...# #...# #...# .#### ....# .###.", // y
-    "..... ..... ##### ...#. ..#.. .#... ##### .....", // z
-    "...#. ..#.. ..#.. .#... ..#.. ..#.. ...#. .....", // {
-    "..#.. ..#.. ..#.. ..#.. ..#.. ..#.. ..#.. .....", // |
-    ".#... ..#.. ..#.. ...#. ..#.. ..#.. .#... .....", // }
-    "..... ..... .#... #.#.# ...#. ..... ..... .....", // ~
-};
-
-constexpr bool glyphs_well_formed() {
-    for (const char* g : GLYPHS) {
-        for (int i = 0; i < GLYPH_ROWS * (GLYPH_COLS + 1) - 1; ++i) {
-            const bool gap = i % (GLYPH_COLS + 1) == GLYPH_COLS;
-            if (gap ? g[i] != ' ' : (g[i] != '#' && g[i] != '.')) return false;
-        }
-        if (g[GLYPH_ROWS * (GLYPH_COLS + 1) - 1] != '\0') return false;
-    }
-    return true;
-}
-static_assert(glyphs_well_formed(), "every glyph is 8 rows of 5 cells");
-
-bool glyph_pixel(unsigned char c, int row, int col) {
-    if (c < 32 || c > 126) c = '?';
-    return GLYPHS[c - 32][row * (GLYPH_COLS + 1) + col] == '#';
-}
 
 // Messages are drawn at twice the glyph size, like everything else on this screen.
 constexpr int TEXT_SCALE = 2;
@@ -150,66 +45,15 @@ constexpr int LINE_H = CELL + 4;
 constexpr int MARGIN = 16;
 constexpr int LINE_CHARS = (SCREEN_W - 2 * MARGIN) / CELL;
 
-// ---- keys ----------------------------------------------------------------------------------
-// PC scan code (set 1) -> SDL's physical keys. A PC code names a key position; the grey arrow
-// and editing keys send the same codes as the keypad keys they copy, so either one counts.
-struct KeyPair { SDL_Scancode a, b; };
-
-std::array<KeyPair, KEY_COUNT> make_key_table() {
-    std::array<KeyPair, KEY_COUNT> t{};
-    auto set = [&t](int pc, SDL_Scancode a, SDL_Scancode b = SDL_SCANCODE_UNKNOWN) { t[pc] = {a, b}; };
-    set(1, SDL_SCANCODE_ESCAPE);
-    const SDL_Scancode digits[10] = {SDL_SCANCODE_1, SDL_SCANCODE_2, SDL_SCANCODE_3, SDL_SCANCODE_4,
-                                     SDL_SCANCODE_5, SDL_SCANCODE_6, SDL_SCANCODE_7, SDL_SCANCODE_8,
-                                     SDL_SCANCODE_9, SDL_SCANCODE_0};
-    for (int i = 0; i < 10; ++i) set(2 + i, digits[i]);
-    set(12, SDL_SCANCODE_MINUS);
-    set(13, SDL_SCANCODE_EQUALS);
-    set(14, SDL_SCANCODE_BACKSPACE);
-    set(15, SDL_SCANCODE_TAB);
-    const char* rows[3] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
-    const int starts[3] = {16, 30, 44};
-    for (int r = 0; r < 3; ++r)
-        for (int i = 0; rows[r][i]; ++i)
-            set(starts[r] + i, static_cast<SDL_Scancode>(SDL_SCANCODE_A + (rows[r][i] - 'A')));
-    set(26, SDL_SCANCODE_LEFTBRACKET);
-    set(27, SDL_SCANCODE_RIGHTBRACKET);
-    set(28, SDL_SCANCODE_RETURN, SDL_SCANCODE_KP_ENTER);
-    set(29, SDL_SCANCODE_LCTRL, SDL_SCANCODE_RCTRL);
-    set(39, SDL_SCANCODE_SEMICOLON);
-    set(40, SDL_SCANCODE_APOSTROPHE);
-    set(41, SDL_SCANCODE_GRAVE);
-    set(42, SDL_SCANCODE_LSHIFT);
-    set(43, SDL_SCANCODE_BACKSLASH);
-    set(51, SDL_SCANCODE_COMMA);
-    set(52, SDL_SCANCODE_PERIOD);
-    set(53, SDL_SCANCODE_SLASH, SDL_SCANCODE_KP_DIVIDE);
-    set(54, SDL_SCANCODE_RSHIFT);
-    set(55, SDL_SCANCODE_KP_MULTIPLY);
-    set(56, SDL_SCANCODE_LALT, SDL_SCANCODE_RALT);
-    set(57, SDL_SCANCODE_SPACE);
-    set(58, SDL_SCANCODE_CAPSLOCK);
-    for (int i = 0; i < 10; ++i) set(59 + i, static_cast<SDL_Scancode>(SDL_SCANCODE_F1 + i));
-    set(69, SDL_SCANCODE_NUMLOCKCLEAR);
-    set(70, SDL_SCANCODE_SCROLLLOCK);
-    set(71, SDL_SCANCODE_HOME, SDL_SCANCODE_KP_7);
-    set(72, SDL_SCANCODE_UP, SDL_SCANCODE_KP_8);
-    set(73, SDL_SCANCODE_PAGEUP, SDL_SCANCODE_KP_9);
-    set(74, SDL_SCANCODE_KP_MINUS);
-    set(75, SDL_SCANCODE_LEFT, SDL_SCANCODE_KP_4);
-    set(76, SDL_SCANCODE_KP_5);
-    set(77, SDL_SCANCODE_RIGHT, SDL_SCANCODE_KP_6);
-    set(78, SDL_SCANCODE_KP_PLUS);
-    set(79, SDL_SCANCODE_END, SDL_SCANCODE_KP_1);
-    set(80, SDL_SCANCODE_DOWN, SDL_SCANCODE_KP_2);
-    set(81, SDL_SCANCODE_PAGEDOWN, SDL_SCANCODE_KP_3);
-    set(82, SDL_SCANCODE_INSERT, SDL_SCANCODE_KP_0);
-    set(83, SDL_SCANCODE_DELETE, SDL_SCANCODE_KP_PERIOD);
-    set(86, SDL_SCANCODE_NONUSBACKSLASH);
-    set(87, SDL_SCANCODE_F11);
-    set(88, SDL_SCANCODE_F12);
-    return t;
-}
+// The pause sign: large, in the middle of the picture, on a dark band.
+constexpr const char* PAUSE_TEXT = "PAUSED";
+constexpr int PAUSE_SCALE = 4;
+constexpr int PAUSE_CHARS = 6;
+constexpr int PAUSE_W = PAUSE_CHARS * 8 * PAUSE_SCALE;
+constexpr int PAUSE_H = GLYPH_ROWS * PAUSE_SCALE;
+constexpr int PAUSE_X = (SCREEN_W - PAUSE_W) / 2;
+constexpr int PAUSE_Y = (SCREEN_H - PAUSE_H) / 2;
+constexpr int PAUSE_BAND = 16;  // the band reaches this far beyond the letters
 
 // SDL's messages end in no newline but may hold one; the caller wants a single line.
 std::string one_line(std::string text) {
@@ -230,109 +74,156 @@ Uint32 pick_texture_format(SDL_Window* window, SDL_Renderer* renderer) {
     return SDL_PIXELFORMAT_ARGB8888;
 }
 
-// ---- game controllers ------------------------------------------------------------------------
-// A stick at rest seldom reads 0: it steers only once it leaves a quarter of its travel.
-constexpr int STICK_DEAD_ZONE = 32768 / 4;
-// More controllers than this at once are left unopened.
-constexpr int MAX_PADS = 8;
+#if defined(_WIN32)
+#define KESTREL_GL_CALL __stdcall
+#else
+#define KESTREL_GL_CALL
+#endif
 
-// Whether a controller holds the key with this PC scan code: the d-pad or the left stick for
-// the arrows, the south and west face buttons for fire, Back for Escape.
-bool pad_holds(SDL_GameController* pad, int scancode) {
-    auto button = [pad](SDL_GameControllerButton b) { return SDL_GameControllerGetButton(pad, b) != 0; };
-    auto axis = [pad](SDL_GameControllerAxis a) { return static_cast<int>(SDL_GameControllerGetAxis(pad, a)); };
-    switch (scancode) {
-    case KEY_UP: return button(SDL_CONTROLLER_BUTTON_DPAD_UP) || axis(SDL_CONTROLLER_AXIS_LEFTY) < -STICK_DEAD_ZONE;
-    case KEY_DOWN: return button(SDL_CONTROLLER_BUTTON_DPAD_DOWN) || axis(SDL_CONTROLLER_AXIS_LEFTY) > STICK_DEAD_ZONE;
-    case KEY_LEFT: return button(SDL_CONTROLLER_BUTTON_DPAD_LEFT) || axis(SDL_CONTROLLER_AXIS_LEFTX) < -STICK_DEAD_ZONE;
-    case KEY_RIGHT: return button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT) || axis(SDL_CONTROLLER_AXIS_LEFTX) > STICK_DEAD_ZONE;
-    case KEY_SPACE: return button(SDL_CONTROLLER_BUTTON_A) || button(SDL_CONTROLLER_BUTTON_X);
-    case KEY_ESCAPE: return button(SDL_CONTROLLER_BUTTON_BACK);
-    default: return false;
+// What OpenGL names as its renderer, from a context made for the question alone on a hidden
+// window of its own; empty where there is no OpenGL. SDL's renderer info says "opengl" and
+// accelerated even when that is Mesa's software rasteriser, so only this tells them apart.
+std::string gl_renderer() {
+    SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
+    if (!probe) return {};
+    std::string name;
+    if (SDL_GLContext context = SDL_GL_CreateContext(probe)) {
+        constexpr unsigned GL_RENDERER_NAME = 0x1F01;  // GL_RENDERER
+        using GetString = const unsigned char*(KESTREL_GL_CALL*)(unsigned);
+        const auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+        if (const unsigned char* text = get ? get(GL_RENDERER_NAME) : nullptr) name = reinterpret_cast<const char*>(text);
+        SDL_GL_DeleteContext(context);
     }
+    SDL_DestroyWindow(probe);
+    return name;
 }
 
-SDL_JoystickID pad_id(SDL_GameController* pad) {
-    return SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+// Whether the machine has a graphics device a hardware OpenGL driver could use. Without one,
+// OpenGL can only be a software rasteriser, and asking it costs start-up time (Mesa's takes
+// tens of milliseconds to load) for an answer known already. Elsewhere than Linux: ask.
+bool gpu_device_present() {
+#if defined(__linux__)
+    std::error_code ec;
+    for (const char* dir : {"/dev/dri", "/dev"})
+        for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+            const std::string name = entry.path().filename().string();
+            if ((dir[4] == '/' && (name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0)) ||
+                name.rfind("nvidia", 0) == 0)
+                return true;
+        }
+    return false;
+#else
+    return true;
+#endif
 }
 
-// ---- frame wait --------------------------------------------------------------------------------
-constexpr double FRAME_SECONDS = 1.0 / 60.0;
-// The wait sleeps until this much of it is left and reads the clock for the rest: a sleep can
-// wake a scheduler tick late, which this absorbs, while polling the whole wait would keep a
-// core busy for nothing.
-constexpr double POLL_SECONDS = 0.002;
+bool software_rasteriser(const std::string& gl) {
+    for (const char* name : {"llvmpipe", "softpipe", "Software Rasterizer"})
+        if (gl.find(name) != std::string::npos) return true;
+    return false;
+}
 
 // ---- the backend -----------------------------------------------------------------------------
 class SdlBackend final : public SdlSystem {
 public:
-    SdlBackend() : screen_(SCREEN_W * SCREEN_H, 0), keys_(make_key_table()) {}
+    SdlBackend() : screen_(SCREEN_W * SCREEN_H, 0) {}
     ~SdlBackend() override;
 
     // Everything that can fail; on failure `error` holds one line.
-    bool open(std::string& error, bool allow_dummy);
+    bool open(std::string& error, bool allow_dummy, Renderer renderer);
 
     std::uint8_t* lock_screen() override { return screen_.data(); }
     void unlock_screen() override { present(); }
     int pitch() const override { return SCREEN_W; }
     void set_palette(int index, std::uint32_t entry) override;
     bool key_down(int scancode) override;
-    double timer() override;
+    double timer() override { return clock_seconds() - origin_ - paused_seconds_; }
     std::uint32_t seed_seconds() override { return static_cast<std::uint32_t>(std::time(nullptr)); }
     double wait_frame(float start) override;
     void pause_ms(int ms) override { SDL_Delay(ms > 0 ? static_cast<Uint32>(ms) : 0); }
     void print_line(const std::string& text) override;
     void wait_key() override;
-    bool shown_picture(std::vector<Rgb>& picture) override;
+
+    std::string renderer_name() const override { return renderer_name_; }
+    double first_picture_at() const override { return first_picture_at_; }
+    const FrameStats& frame_stats() const override { return stats_; }
+    bool paused() const override { return pause_wanted_; }
+    std::uint32_t window_id() const override { return SDL_GetWindowID(window_); }
 
 private:
+    bool open_renderer(std::string& error, Uint32 flags);
+    bool open_surface(std::string& error);
     void present();
-    void show_texture();
+    void show_picture();
+    void show_paused();
+    void hold_pause();
     void pump();
     void handle(const SDL_Event& event);
-    void plug_pad(int device_index);
-    void unplug_pad(SDL_JoystickID id);
     void draw_text_line(const std::string& text);
 
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;  // null: the picture goes straight into the window's surface
     SDL_Texture* texture_ = nullptr;
-    SDL_PixelFormat* format_ = nullptr;
+    SDL_PixelFormat* format_ = nullptr; // of the texture, or of the window's surface
+    std::string renderer_name_;
     bool sdl_started_ = false;
-    bool shown_ = false;            // the window is mapped from the first picture on
+    bool shown_ = false;                // the window is mapped from the first picture on
 
     std::vector<std::uint8_t> screen_;
     std::array<Rgb, 256> palette_{};
-    std::array<Uint32, 256> lut_{}; // palette index -> texel in the texture's format
-    std::array<KeyPair, KEY_COUNT> keys_;
-    std::array<SDL_GameController*, MAX_PADS> pads_{}; // open controllers; null slots are free
-    bool quit_ = false;             // the window was closed: Escape reads as down from then on
-    Uint64 origin_ = 0;
-    double ticks_per_second_ = 1.0;
-    int text_y_ = MARGIN;           // where print_line writes its next line
+    std::array<Uint32, 256> lut_{};     // palette index -> texel in the texture's or surface's format
+    SdlInput input_;
+    bool quit_ = false;                 // the window was closed: Escape reads as down from then on
+    int text_y_ = MARGIN;               // where print_line writes its next line
+
+    double origin_ = 0.0;               // clock reading at the timer's 0
+    double paused_seconds_ = 0.0;       // time spent paused, which the timer leaves out
+    bool pause_wanted_ = false;         // paused, or to be at the next frame wait
+    bool escape_in_pause_ = false;      // Escape (or Back, or closing the window) ended a pause
+    std::vector<SDL_Rect> pause_sign_;  // the band, then the letters' pixels
+    double first_picture_at_ = -1.0;
+    double last_frame_end_ = -1.0;
+    FrameStats stats_;
 };
 
-bool SdlBackend::open(std::string& error, bool allow_dummy) {
-    origin_ = SDL_GetPerformanceCounter();
-    ticks_per_second_ = static_cast<double>(SDL_GetPerformanceFrequency());
+bool SdlBackend::open(std::string& error, bool allow_dummy, Renderer renderer) {
+    origin_ = clock_seconds();
 
     // A fixed-size window should stay one; no full-screen spaces on macOS either.
     SDL_SetHint(SDL_HINT_VIDEO_MAC_FULLSCREEN_SPACES, "0");
+    // The window surface is written by us alone: SDL need not keep a texture behind it.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+#if !defined(_WIN32) && !defined(__APPLE__)
+    // The game reads keys by their position and never takes text, so X's input method needs no
+    // compose table: parsing the locale's takes seven tenths of SDL's start-up (about 48 of
+    // 56 million instructions). One the user chose is left alone.
+    setenv("XCOMPOSEFILE", "/dev/null", 0);
+#endif
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         error = one_line(std::string("cannot open a window: no display (") + SDL_GetError() + ")");
         return false;
     }
     sdl_started_ = true;
+    // Keys, never text: no text events beside each key press, no input method's window.
+    SDL_StopTextInput();
     // Controllers are a comfort: without them the keyboard plays. SDL announces each one,
     // those present now and those plugged in later, as an event, and maps it to the common
     // layout from its own database (or SDL_GAMECONTROLLERCONFIG).
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     const char* driver = SDL_GetCurrentVideoDriver();
     const std::string name = driver ? driver : "";
-    if (!allow_dummy && (name.empty() || name == "offscreen" || name == "dummy")) {
+    const bool invisible = name.empty() || name == "offscreen" || name == "dummy";
+    if (!allow_dummy && invisible) {
         // These drivers "succeed" with a window nobody can see; a game nobody sees is a fault.
         error = "cannot open a window: no display (SDL video driver \"" + name + "\" shows nothing)";
         return false;
+    }
+    std::string why = "forced";
+    if (renderer == Renderer::Fit) {
+        const bool gpu = !invisible && gpu_device_present();
+        const std::string gl = gpu ? gl_renderer() : std::string();
+        renderer = gl.empty() || software_rasteriser(gl) ? Renderer::Software : Renderer::Accelerated;
+        why = !gpu ? "no graphics device" : gl.empty() ? "no OpenGL" : "OpenGL: " + printable(gl, 60);
     }
     // Hidden until the first picture is shown: a start-up that fails on its data files ends
     // with its one line and no window flashing up and away.
@@ -342,8 +233,34 @@ bool SdlBackend::open(std::string& error, bool allow_dummy) {
         error = one_line(std::string("cannot open a window: ") + SDL_GetError());
         return false;
     }
-    // No vsync: the game paces itself at 60 frames per second with its own limiter.
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    bool opened = false;
+    if (renderer == Renderer::Software) {
+        opened = open_surface(error);
+        renderer_name_ = "software (" + why + ")";
+    } else {
+        // Vsync where the display runs at 60 Hz; the game's own limiter paces it anyway.
+        SDL_DisplayMode mode{};
+        const bool sixty = SDL_GetDesktopDisplayMode(SDL_GetWindowDisplayIndex(window_), &mode) == 0 &&
+                           mode.refresh_rate >= 59 && mode.refresh_rate <= 61;
+        opened = open_renderer(error, sixty ? SDL_RENDERER_PRESENTVSYNC : 0);
+        renderer_name_ = std::string("accelerated (") + (sixty ? "vsync, " : "") + why + ")";
+    }
+    if (!opened) return false;
+    for (int i = 0; i < 256; ++i) lut_[static_cast<std::size_t>(i)] = SDL_MapRGB(format_, 0, 0, 0);
+    // The pause sign, laid out once.
+    pause_sign_.push_back({PAUSE_X - PAUSE_BAND, PAUSE_Y - PAUSE_BAND, PAUSE_W + 2 * PAUSE_BAND, PAUSE_H + 2 * PAUSE_BAND});
+    for (int i = 0; i < PAUSE_CHARS; ++i)
+        for (int row = 0; row < GLYPH_ROWS; ++row)
+            for (int col = 0; col < GLYPH_COLS; ++col)
+                if (glyph_pixel(static_cast<unsigned char>(PAUSE_TEXT[i]), row, col))
+                    pause_sign_.push_back({PAUSE_X + (i * 8 + 1 + col) * PAUSE_SCALE, PAUSE_Y + row * PAUSE_SCALE,
+                                           PAUSE_SCALE, PAUSE_SCALE});
+    return true;
+}
+
+// SDL's own choice of renderer (its accelerated one where it has one), through a texture.
+bool SdlBackend::open_renderer(std::string& error, Uint32 flags) {
+    renderer_ = SDL_CreateRenderer(window_, -1, flags);
     if (!renderer_) {
         error = one_line(std::string("cannot draw into the window: ") + SDL_GetError());
         return false;
@@ -355,13 +272,24 @@ bool SdlBackend::open(std::string& error, bool allow_dummy) {
         error = one_line(std::string("cannot draw into the window: ") + SDL_GetError());
         return false;
     }
-    for (int i = 0; i < 256; ++i) lut_[i] = SDL_MapRGB(format_, 0, 0, 0);
+    return true;
+}
+
+// The window's own surface, written by the palette lookup and shown as it is: no texture, no
+// renderer, no second copy. A surface that is not 32 bits a pixel gets SDL's software renderer.
+bool SdlBackend::open_surface(std::string& error) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface || surface->format->BytesPerPixel != 4) return open_renderer(error, SDL_RENDERER_SOFTWARE);
+    format_ = SDL_AllocFormat(surface->format->format);
+    if (!format_) {
+        error = one_line(std::string("cannot draw into the window: ") + SDL_GetError());
+        return false;
+    }
     return true;
 }
 
 SdlBackend::~SdlBackend() {
-    for (SDL_GameController*& pad : pads_)
-        if (pad) SDL_GameControllerClose(pad);
+    input_.close_pads();
     if (texture_) SDL_DestroyTexture(texture_);
     if (format_) SDL_FreeFormat(format_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -376,53 +304,102 @@ void SdlBackend::set_palette(int index, std::uint32_t entry) {
 }
 
 void SdlBackend::present() {
-    void* pixels = nullptr;
-    int tex_pitch = 0;
-    if (SDL_LockTexture(texture_, nullptr, &pixels, &tex_pitch) == 0) {
-        palette_to_texels(screen_.data(), SCREEN_W, SCREEN_W, SCREEN_H, lut_.data(), pixels, tex_pitch);
-        SDL_UnlockTexture(texture_);
-    }
-    show_texture();
-}
-
-bool SdlBackend::shown_picture(std::vector<Rgb>& picture) {
-    int w = 0, h = 0;
-    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w != SCREEN_W || h != SCREEN_H) return false;
-    std::vector<Uint32> argb(static_cast<std::size_t>(SCREEN_W) * SCREEN_H);
-    // Drawn again without presenting: what the renderer makes of the texture, not what a
-    // window manager did to the window.
-    if (SDL_RenderCopy(renderer_, texture_, nullptr, nullptr) != 0 ||
-        SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, argb.data(), SCREEN_W * 4) != 0)
-        return false;
-    picture.resize(argb.size());
-    for (std::size_t i = 0; i < argb.size(); ++i)
-        picture[i] = {static_cast<std::uint8_t>(argb[i] >> 16), static_cast<std::uint8_t>(argb[i] >> 8),
-                      static_cast<std::uint8_t>(argb[i])};
-    return true;
-}
-
-// Puts the last uploaded frame into the window (again, after the window was uncovered); the
-// first frame maps the window.
-void SdlBackend::show_texture() {
     if (!shown_) {
         SDL_ShowWindow(window_);
         shown_ = true;
     }
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    SDL_RenderPresent(renderer_);
+    void* pixels = nullptr;
+    int tex_pitch = 0;
+    if (renderer_) {
+        if (SDL_LockTexture(texture_, nullptr, &pixels, &tex_pitch) == 0) {
+            palette_to_texels(screen_.data(), SCREEN_W, SCREEN_W, SCREEN_H, lut_.data(), pixels, tex_pitch);
+            SDL_UnlockTexture(texture_);
+        }
+    } else if (SDL_Surface* surface = SDL_GetWindowSurface(window_);
+               surface && surface->w >= SCREEN_W && surface->h >= SCREEN_H && SDL_LockSurface(surface) == 0) {
+        pixels = surface->pixels;
+        tex_pitch = surface->pitch;
+        palette_to_texels(screen_.data(), SCREEN_W, SCREEN_W, SCREEN_H, lut_.data(), pixels, tex_pitch);
+        SDL_UnlockSurface(surface);
+    }
+    show_picture();
+    if (first_picture_at_ < 0) first_picture_at_ = clock_seconds();
+}
+
+// Puts the last frame into the window (again, after the window was uncovered).
+void SdlBackend::show_picture() {
+    if (renderer_) {
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_RenderPresent(renderer_);
+    } else {
+        SDL_UpdateWindowSurface(window_);
+    }
+}
+
+// The last frame with the pause sign over it, drawn by the presentation alone: the screen's
+// bytes stay the game's.
+void SdlBackend::show_paused() {
+    const int letters = static_cast<int>(pause_sign_.size()) - 1;
+    if (renderer_) {
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderFillRect(renderer_, &pause_sign_[0]);
+        SDL_SetRenderDrawColor(renderer_, 255, 255, 255, 255);
+        SDL_RenderFillRects(renderer_, &pause_sign_[1], letters);
+        SDL_RenderPresent(renderer_);
+    } else if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
+        SDL_FillRect(surface, &pause_sign_[0], SDL_MapRGB(surface->format, 0, 0, 0));
+        SDL_FillRects(surface, &pause_sign_[1], letters, SDL_MapRGB(surface->format, 255, 255, 255));
+        SDL_UpdateWindowSurface(window_);
+    }
+}
+
+// No frame runs while paused and the timer stands still; the process sleeps in SDL's event
+// wait. P, Pause, a controller's Start or a click resume; Escape, Back or closing the window
+// end the pause at once, and the game with the Escape reading that follows this frame.
+void SdlBackend::hold_pause() {
+    const double began = clock_seconds();
+    show_paused();
+    while (pause_wanted_ && !escape_in_pause_ && !quit_) {
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, 1000)) handle(event);
+    }
+    paused_seconds_ += clock_seconds() - began;
+    // Keys pressed while paused were not meant for the game; Escape reads as held at the
+    // reading that ends it, however short the press.
+    input_.taps().clear();
+    if (escape_in_pause_ || quit_) {
+        pause_wanted_ = false;
+        input_.taps().pressed(KEY_ESCAPE);
+    }
+    escape_in_pause_ = false;
+    present();  // the last frame again, without the sign
 }
 
 void SdlBackend::handle(const SDL_Event& event) {
-    if (event.type == SDL_QUIT) {
-        quit_ = true;
-    } else if (event.type == SDL_CONTROLLERDEVICEADDED) {
-        plug_pad(event.cdevice.which);
-    } else if (event.type == SDL_CONTROLLERDEVICEREMOVED) {
-        unplug_pad(event.cdevice.which);
-    } else if (event.type == SDL_WINDOWEVENT) {
+    if (input_.take(event)) {
+        pause_wanted_ = !pause_wanted_;
+        return;
+    }
+    switch (event.type) {
+    case SDL_QUIT: quit_ = true; break;
+    case SDL_KEYDOWN:
+        if (pause_wanted_ && event.key.keysym.scancode == SDL_SCANCODE_ESCAPE) escape_in_pause_ = true;
+        break;
+    case SDL_CONTROLLERBUTTONDOWN:
+        if (pause_wanted_ && event.cbutton.button == SDL_CONTROLLER_BUTTON_BACK) escape_in_pause_ = true;
+        break;
+    case SDL_MOUSEBUTTONDOWN: pause_wanted_ = false; break;
+    case SDL_WINDOWEVENT:
         switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE: quit_ = true; break;
-        case SDL_WINDOWEVENT_EXPOSED: show_texture(); break;
+        // Only a focus that was had can be lost: a window that starts without it plays.
+        case SDL_WINDOWEVENT_FOCUS_LOST: pause_wanted_ = true; break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            if (!shown_) break;
+            if (pause_wanted_) show_paused();
+            else show_picture();
+            break;
         case SDL_WINDOWEVENT_MAXIMIZED: SDL_RestoreWindow(window_); break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             // A window manager that forces another size or full screen anyway gets it undone.
@@ -433,28 +410,9 @@ void SdlBackend::handle(const SDL_Event& event) {
             break;
         default: break;
         }
+        break;
+    default: break;
     }
-}
-
-void SdlBackend::plug_pad(int device_index) {
-    // The controllers present at start-up may be announced twice; one handle each is enough.
-    const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(device_index);
-    for (SDL_GameController* pad : pads_)
-        if (pad && pad_id(pad) == id) return;
-    for (SDL_GameController*& pad : pads_)
-        if (!pad) {
-            pad = SDL_GameControllerOpen(device_index); // stays free if it cannot be opened
-            return;
-        }
-}
-
-// A controller pulled out holds nothing from then on.
-void SdlBackend::unplug_pad(SDL_JoystickID id) {
-    for (SDL_GameController*& pad : pads_)
-        if (pad && pad_id(pad) == id) {
-            SDL_GameControllerClose(pad);
-            pad = nullptr;
-        }
 }
 
 void SdlBackend::pump() {
@@ -466,28 +424,22 @@ bool SdlBackend::key_down(int scancode) {
     if (scancode < 0 || scancode >= KEY_COUNT) return false;
     pump(); // SDL's keyboard and controller states are brought up to date while events are taken in
     if (scancode == KEY_ESCAPE && quit_) return true;
-    for (SDL_GameController* pad : pads_)
-        if (pad && pad_holds(pad, scancode)) return true;
-    const KeyPair keys = keys_[scancode];
-    if (keys.a == SDL_SCANCODE_UNKNOWN) return false;
-    const Uint8* state = SDL_GetKeyboardState(nullptr);
-    return state[keys.a] || (keys.b != SDL_SCANCODE_UNKNOWN && state[keys.b]);
+    return input_.key_down(scancode);
 }
 
-double SdlBackend::timer() {
-    return static_cast<double>(SDL_GetPerformanceCounter() - origin_) / ticks_per_second_;
-}
-
+// A frame lasts at least 1/60 s from the end of the previous wait; a pause asked for during
+// the frame is held first, outside the timer's time.
 double SdlBackend::wait_frame(float start) {
     const double from = start;
-    for (;;) {
-        const double now = timer();
-        const double elapsed = now - from;
-        if (elapsed >= FRAME_SECONDS) return now;
-        const double left = FRAME_SECONDS - elapsed;
-        if (left > POLL_SECONDS)
-            std::this_thread::sleep_for(std::chrono::duration<double>(left - POLL_SECONDS));
-    }
+    pump();
+    if (pause_wanted_) hold_pause();
+    double now = timer();
+    if (now - from < FRAME_SECONDS) now = wait_until(from + FRAME_SECONDS + origin_ + paused_seconds_) - origin_ - paused_seconds_;
+    while (now - from < FRAME_SECONDS) now = timer();
+    if (last_frame_end_ >= 0) stats_.add(now - last_frame_end_);
+    last_frame_end_ = now;
+    input_.taps().frame_ended();
+    return now;
 }
 
 void SdlBackend::print_line(const std::string& text) {
@@ -544,6 +496,7 @@ void SdlBackend::draw_text_line(const std::string& text) {
     text_y_ += LINE_H;
 }
 
+
 void SdlBackend::wait_key() {
     // A key still held from before the call does not count, nor does its auto-repeat; a
     // controller's button counts as a key.
@@ -556,6 +509,7 @@ void SdlBackend::wait_key() {
         handle(event);
     }
 }
+
 
 } // namespace
 
@@ -589,98 +543,9 @@ void palette_to_texels(const std::uint8_t* src, int src_pitch, int width, int ro
     }
 }
 
-// ---- VirtualPad ----------------------------------------------------------------------------
-struct VirtualPad::Device {
-    SDL_Joystick* joystick = nullptr;
-    SDL_JoystickID id = -1;
-    bool started = false; // the joystick subsystem was started for this pad
-    std::string error;
-};
-
-namespace {
-
-SDL_GameControllerButton sdl_button(VirtualPad::Button button) {
-    switch (button) {
-    case VirtualPad::SOUTH: return SDL_CONTROLLER_BUTTON_A;
-    case VirtualPad::EAST: return SDL_CONTROLLER_BUTTON_B;
-    case VirtualPad::WEST: return SDL_CONTROLLER_BUTTON_X;
-    case VirtualPad::NORTH: return SDL_CONTROLLER_BUTTON_Y;
-    case VirtualPad::BACK: return SDL_CONTROLLER_BUTTON_BACK;
-    case VirtualPad::START: return SDL_CONTROLLER_BUTTON_START;
-    case VirtualPad::DPAD_UP: return SDL_CONTROLLER_BUTTON_DPAD_UP;
-    case VirtualPad::DPAD_DOWN: return SDL_CONTROLLER_BUTTON_DPAD_DOWN;
-    case VirtualPad::DPAD_LEFT: return SDL_CONTROLLER_BUTTON_DPAD_LEFT;
-    case VirtualPad::DPAD_RIGHT: return SDL_CONTROLLER_BUTTON_DPAD_RIGHT;
-    }
-    return SDL_CONTROLLER_BUTTON_INVALID;
-}
-
-SDL_GameControllerAxis sdl_axis(VirtualPad::Axis axis) {
-    switch (axis) {
-    case VirtualPad::LEFT_X: return SDL_CONTROLLER_AXIS_LEFTX;
-    case VirtualPad::LEFT_Y: return SDL_CONTROLLER_AXIS_LEFTY;
-    case VirtualPad::RIGHT_X: return SDL_CONTROLLER_AXIS_RIGHTX;
-    case VirtualPad::RIGHT_Y: return SDL_CONTROLLER_AXIS_RIGHTY;
-    }
-    return SDL_CONTROLLER_AXIS_INVALID;
-}
-
-} // namespace
-
-VirtualPad::VirtualPad() : device_(std::make_unique<Device>()) {
-    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) {
-        device_->error = one_line(SDL_GetError());
-        return;
-    }
-    device_->started = true;
-    // Laid out as a game controller: SDL maps its buttons and axes in the common order.
-    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX,
-                                                SDL_CONTROLLER_BUTTON_MAX, 0);
-    if (index < 0 || !(device_->joystick = SDL_JoystickOpen(index))) {
-        device_->error = one_line(SDL_GetError());
-        return;
-    }
-    device_->id = SDL_JoystickInstanceID(device_->joystick);
-}
-
-VirtualPad::~VirtualPad() { unplug(); }
-
-bool VirtualPad::plugged() const { return device_->joystick != nullptr; }
-const std::string& VirtualPad::error() const { return device_->error; }
-
-void VirtualPad::press(Button button, bool down) {
-    if (plugged()) SDL_JoystickSetVirtualButton(device_->joystick, sdl_button(button), down ? 1 : 0);
-}
-
-void VirtualPad::tilt(Axis axis, int value) {
-    if (plugged())
-        SDL_JoystickSetVirtualAxis(device_->joystick, sdl_axis(axis),
-                                   static_cast<Sint16>(std::clamp(value, -32768, 32767)));
-}
-
-void VirtualPad::release_all() {
-    for (int b = SOUTH; b <= DPAD_RIGHT; ++b) press(static_cast<Button>(b), false);
-    for (int a = LEFT_X; a <= RIGHT_Y; ++a) tilt(static_cast<Axis>(a), 0);
-}
-
-void VirtualPad::unplug() {
-    // Once SDL has been shut down by a backend, the joystick went with it.
-    if (device_->joystick && SDL_WasInit(SDL_INIT_JOYSTICK)) {
-        for (int i = 0; i < SDL_NumJoysticks(); ++i)
-            if (SDL_JoystickGetDeviceInstanceID(i) == device_->id) {
-                SDL_JoystickDetachVirtual(i);
-                break;
-            }
-        SDL_JoystickClose(device_->joystick);
-    }
-    device_->joystick = nullptr;
-    if (device_->started) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
-    device_->started = false;
-}
-
-std::unique_ptr<SdlSystem> make_sdl_system(std::string& error, bool allow_dummy) {
+std::unique_ptr<SdlSystem> make_sdl_system(std::string& error, bool allow_dummy, Renderer renderer) {
     auto system = std::make_unique<SdlBackend>();
-    if (!system->open(error, allow_dummy)) return nullptr;
+    if (!system->open(error, allow_dummy, renderer)) return nullptr;
     error.clear();
     return system;
 }

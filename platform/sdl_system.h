@@ -1,55 +1,48 @@
 // platform/sdl_system.h -- the real window: SDL2, 640x480, titled "Kestrel", fixed size, with
-// the keyboard and any game controllers as the keys.
-// The only header of the project through which SDL is reached (SDL itself stays in the .cpp).
+// the keyboard and any game controllers as the keys, and a pause that the game never sees.
+// The only header of the project through which the SDL backend is reached (SDL itself stays in
+// the platform/sdl_*.cpp files).
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
-#include <vector>
 
+#include "platform/frame_stats.h"
 #include "platform/system.h"
 
 namespace platform {
 
+// How the window shows its pictures. Fit: SDL's accelerated renderer on a real GPU (with vsync
+// where the display runs at 60 Hz), the software path where that renderer would be a software
+// rasteriser; Software: SDL's window surface written directly, framebuffer acceleration off;
+// Accelerated: SDL's own choice of renderer, as on a GPU.
+enum class Renderer { Fit, Software, Accelerated };
+
+// KESTREL_RENDERER: unset or empty gives Fit, "software" and "accelerated" force either; any
+// other value gives nothing and one line in `error`.
+std::optional<Renderer> renderer_from_environment(std::string& error);
+
 class SdlSystem : public System {
 public:
-    // The picture the renderer draws from the last screen shown: 640x480 colours, row by row,
-    // read back from the renderer. False (and `picture` untouched) where it cannot be read.
-    virtual bool shown_picture(std::vector<Rgb>& picture) = 0;
+    // The way chosen, "software" or "accelerated", and in brackets what chose it.
+    virtual std::string renderer_name() const = 0;
+    // The clock reading (platform/sdl_clock.h) when the first present returned; negative
+    // before it.
+    virtual double first_picture_at() const = 0;
+    // The intervals between the ends of the frame waits; paused time is left out.
+    virtual const FrameStats& frame_stats() const = 0;
+    // Whether a pause is held (or asked for and to be held at the next frame wait).
+    virtual bool paused() const = 0;
+    // SDL's id of the window, for the tests' picture grab (tests/support/sdl_testing.h).
+    virtual std::uint32_t window_id() const = 0;
 };
 
 // Opens the window. Returns nothing and sets `error` to one line when no real display can be
 // had (SDL's offscreen and dummy drivers are refused, unless allow_dummy is set, which the
 // tests and benchmarks use to drive the backend without a display).
-std::unique_ptr<SdlSystem> make_sdl_system(std::string& error, bool allow_dummy = false);
-
-// A game controller made in software (SDL's virtual joystick) and plugged in while it lives,
-// to drive the controller input without a real one. Made after a backend from make_sdl_system
-// (or before, to be there when it starts); the first backend to end unplugs it for good.
-class VirtualPad {
-public:
-    enum Button { SOUTH, EAST, WEST, NORTH, BACK, START, DPAD_UP, DPAD_DOWN, DPAD_LEFT, DPAD_RIGHT };
-    enum Axis { LEFT_X, LEFT_Y, RIGHT_X, RIGHT_Y };
-
-    VirtualPad();
-    ~VirtualPad();
-    VirtualPad(const VirtualPad&) = delete;
-    VirtualPad& operator=(const VirtualPad&) = delete;
-
-    // False, with the reason in `error()`, when SDL could not make one.
-    bool plugged() const;
-    const std::string& error() const;
-    void press(Button button, bool down);
-    // -32768 (left, up) to 32767 (right, down); 0 at rest.
-    void tilt(Axis axis, int value);
-    // Everything released and the sticks at rest.
-    void release_all();
-    void unplug();
-
-private:
-    struct Device;
-    std::unique_ptr<Device> device_;
-};
+std::unique_ptr<SdlSystem> make_sdl_system(std::string& error, bool allow_dummy = false,
+                                           Renderer renderer = Renderer::Fit);
 
 // The palette lookup of the presentation: `rows` rows of `width` palette indices (a multiple of
 // 16; `src_pitch` bytes apart) become 32-bit texels through `lut`, `dst_pitch` bytes apart.

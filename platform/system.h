@@ -9,6 +9,8 @@ namespace platform {
 
 constexpr int SCREEN_W = 640;
 constexpr int SCREEN_H = 480;
+// The game's frame: 60 a second, in every backend's frame wait.
+constexpr double FRAME_SECONDS = 1.0 / 60.0;
 
 // PC scan codes of the keys the game reads.
 enum ScanCode : int {
@@ -44,8 +46,8 @@ public:
     // Whole seconds of the wall clock, to seed the random source.
     virtual std::uint32_t seed_seconds() = 0;
     // The frame limiter: return the first timer reading with reading - start >= 1/60 s.
-    // SDL sleeps through most of the wait and polls the clock for its last 2 ms; headless
-    // advances its virtual clock.
+    // SDL sleeps on an absolute clock and polls only the last few hundred microseconds (and
+    // holds a paused game here, its timer standing still); headless advances its virtual clock.
     virtual double wait_frame(float start) = 0;
     virtual void pause_ms(int ms) = 0;
 

@@ -9,7 +9,6 @@
 namespace platform {
 namespace {
 
-constexpr double FRAME_SECONDS = 1.0 / 60.0;
 // Animation frames arrive with a little jitter around the display's refresh; a frame that is
 // due within this much of now runs now rather than one refresh late.
 constexpr double EARLY_SECONDS = 0.004;

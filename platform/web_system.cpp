@@ -12,6 +12,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/pad_rules.h"
+
 namespace platform {
 namespace {
 
@@ -54,23 +56,24 @@ bool game_key(int pc) {
 }
 
 // ---- game controllers -------------------------------------------------------------------------
-// Pads in the browser's standard layout, as the window reads them: the d-pad (buttons 12 to 15)
-// or the left stick (axes 0 and 1, -1 to 1) steer, the south and west face buttons (0 and 2)
-// fire, Back (8) ends. A stick at rest seldom reads 0: it steers only once it leaves a quarter
-// of its travel. Pads in a layout of their own are left alone: their buttons mean anything.
-constexpr double STICK_DEAD_ZONE = 0.25;
-
+// Pads in the browser's standard layout, read as the window reads its controllers
+// (platform/pad_rules.h): the d-pad is buttons 12 to 15, the left stick axes 0 and 1 (-1 to 1),
+// the south and west face buttons 0 and 2, Back 8. Pads in a layout of their own are left
+// alone: their buttons mean anything.
 std::bitset<KEY_COUNT> pad_keys(const EmscriptenGamepadEvent& pad) {
     auto button = [&pad](int b) { return b < pad.numButtons && pad.digitalButton[b]; };
     auto axis = [&pad](int a) { return a < pad.numAxes ? pad.axis[a] : 0.0; };
-    std::bitset<KEY_COUNT> keys;
-    keys.set(KEY_UP, button(12) || axis(1) < -STICK_DEAD_ZONE);
-    keys.set(KEY_DOWN, button(13) || axis(1) > STICK_DEAD_ZONE);
-    keys.set(KEY_LEFT, button(14) || axis(0) < -STICK_DEAD_ZONE);
-    keys.set(KEY_RIGHT, button(15) || axis(0) > STICK_DEAD_ZONE);
-    keys.set(KEY_SPACE, button(0) || button(2));
-    keys.set(KEY_ESCAPE, button(8));
-    return keys;
+    PadReading r;
+    r.dpad_up = button(12);
+    r.dpad_down = button(13);
+    r.dpad_left = button(14);
+    r.dpad_right = button(15);
+    r.south = button(0);
+    r.west = button(2);
+    r.back = button(8);
+    r.left_x = axis(0);
+    r.left_y = axis(1);
+    return platform::pad_keys(r);
 }
 
 constexpr std::uint32_t rgba(Rgb c) {

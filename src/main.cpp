@@ -197,11 +197,34 @@ void MAIN_END(GAMETYPE& game) {
     if (SOUND_LIST == &game.SOUNDS) SOUND_LIST = nullptr;
 }
 
+GAME_LOOP::GAME_LOOP(FRAME_OBSERVER* observer) : OBSERVER_(observer), GAME_(std::make_unique<GAMETYPE>()) {}
+
+void GAME_LOOP::START(std::optional<std::uint32_t> seed) {
+    SEED_ = seed ? *seed : platform::sys().seed_seconds();
+    MAIN_START(*GAME_, SEED_);
+    if (OBSERVER_) OBSERVER_->STARTED(*GAME_);
+}
+
+bool GAME_LOOP::FRAME() {
+    ++FRAME_;
+    if (OBSERVER_) OBSERVER_->FRAME_BEGIN(FRAME_);
+    MAIN_FRAME(*GAME_);
+    if (OBSERVER_) OBSERVER_->FRAME_END(FRAME_, *GAME_);
+    const bool escape = MAIN_ESCAPE();
+    return !(escape || (END_AFTER_ && FRAME_ >= *END_AFTER_));
+}
+
+int GAME_LOOP::END() {
+    MAIN_END(*GAME_);
+    return 0;
+}
+
 int MAIN_RUN(std::optional<std::uint32_t> seed, FRAME_OBSERVER* observer, const char* program,
-             const char* find_data) {
-    auto game = std::make_unique<GAMETYPE>();
+             const char* find_data, std::optional<long> frames) {
+    GAME_LOOP loop(observer);
+    loop.END_AFTER(frames);
     try {
-        MAIN_START(*game, seed ? *seed : platform::sys().seed_seconds());
+        loop.START(seed);
     } catch (const IMAGE_FATAL& e) {
         // Its message has been shown on the screen already; stderr names the file as well.
         std::fprintf(stderr, "%s: %s: there is not the memory to load it\n", program,
@@ -220,16 +243,7 @@ int MAIN_RUN(std::optional<std::uint32_t> seed, FRAME_OBSERVER* observer, const 
         std::fprintf(stderr, "%s: %s\n", program, e.what());
         return 1;
     }
-    if (observer) observer->STARTED(*game);
-    long frame = 0;
-    bool escape = false;
-    while (!escape) {
-        ++frame;
-        if (observer) observer->FRAME_BEGIN(frame);
-        MAIN_FRAME(*game);
-        if (observer) observer->FRAME_END(frame, *game);
-        escape = MAIN_ESCAPE();
+    while (loop.FRAME()) {
     }
-    MAIN_END(*game);
-    return 0;
+    return loop.END();
 }

@@ -5,6 +5,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -53,7 +54,8 @@ bool MAIN_ESCAPE();
 // Destroys every record, in the game's order.
 void MAIN_END(GAMETYPE& game);
 
-// Lets the headless runner look in at each frame (keys before it, state and frames after).
+// Lets a program look in at each frame (keys before it, state and frames after): the headless
+// runner, the recorder, the page, the window's statistics.
 class FRAME_OBSERVER {
 public:
     virtual ~FRAME_OBSERVER() = default;
@@ -64,14 +66,49 @@ public:
     virtual void FRAME_END(long, const GAMETYPE&) {}
 };
 
-// The whole program on the installed backend: start-up, the loop until Escape, the end.
-// seed: the random seed; when empty, the wall clock's whole seconds. Returns the exit code:
-// 0 after a normal end, 1 (with one line on stderr) when a data file cannot be used, 3 (with
-// one line "internal error: ...") when a std::logic_error shows a fault of the program itself.
+// One game, as every driver steps it: the window's loop (MAIN_RUN, which the headless runner
+// and the recorder run too) and the page's driver, which cannot loop itself and is called
+// once per animation frame. The calls, in this order:
+//   START once; FRAME while it returns true; END once, after FRAME has returned false (a
+//   driver that stops early, for an error of its own, calls END as well).
+// The observer, when given, is told of the start and of every frame.
+class GAME_LOOP {
+public:
+    explicit GAME_LOOP(FRAME_OBSERVER* observer = nullptr);
+    // Start-up (MAIN_START) with this seed, or the wall clock's whole seconds when empty.
+    // Throws what MAIN_START throws; each driver reports it in its own way.
+    void START(std::optional<std::uint32_t> seed);
+    // The game ends after this frame as if Escape were held then (a replay's or a test run's
+    // length); none: only Escape ends it.
+    void END_AFTER(std::optional<long> frames) { END_AFTER_ = frames; }
+    // One frame: FRAME_BEGIN, MAIN_FRAME, FRAME_END, then the Escape reading. False once the
+    // game has ended.
+    bool FRAME();
+    // The game's end (MAIN_END); returns the exit code of a normal end, 0.
+    int END();
+
+    GAMETYPE& GAME() { return *GAME_; }
+    std::uint32_t SEED() const { return SEED_; }
+    // Frames begun so far.
+    long FRAME_NUMBER() const { return FRAME_; }
+
+private:
+    FRAME_OBSERVER* OBSERVER_;
+    std::unique_ptr<GAMETYPE> GAME_;
+    std::uint32_t SEED_ = 0;
+    long FRAME_ = 0;
+    std::optional<long> END_AFTER_;
+};
+
+// The whole program on the installed backend, through GAME_LOOP: start-up, frames until
+// Escape (or until frame `frames`, when given), the end. seed: the random seed; when empty,
+// the wall clock's whole seconds. Returns the exit code: 0 after a normal end, 1 (with one
+// line on stderr) when a data file cannot be used, 3 (with one line "internal error: ...")
+// when a std::logic_error shows a fault of the program itself.
 // find_data: what the user can do when a data file cannot be opened at all (the program
 // knows how it finds its data folder); it ends that line, after the folder searched.
 int MAIN_RUN(std::optional<std::uint32_t> seed, FRAME_OBSERVER* observer, const char* program,
-             const char* find_data);
+             const char* find_data, std::optional<long> frames = std::nullopt);
 
 // ---- homing missiles -----------------------------------------------------------------------
 // The frame loop's missile step, in src/main_homing.cpp. Reads the object manager's small and

@@ -1,5 +1,5 @@
-// tests/layout_test.cpp -- the seams of the tree: only the SDL backend (platform/sdl_system.cpp
-// and sdl_audio.cpp) may include SDL, and only the web backend (platform/web_system.cpp) Emscripten; platform/
+// tests/layout_test.cpp -- the seams of the tree: only the SDL backend (platform/sdl_*.cpp) and
+// its test-only help (tests/support/sdl_*.cpp) may include SDL, and only the web backend (platform/web_system.cpp) Emscripten; platform/
 // never includes src/; src/ never includes tools/ or tests/; the turret engine includes
 // nothing of src/ but the rule files (src/numbers.h, the number rules, and src/motion.h, the
 // motion rules, which depend on nothing of the game but each other); SHIP never includes the
@@ -92,9 +92,9 @@ TEST(Layout, OnlyTheSdlBackendIncludesSdl) {
     ASSERT_GT(scanned, 10) << "no sources found under " << KESTREL_SOURCE_DIR;
     EXPECT_NE(std::find(found.begin(), found.end(), "platform/sdl_system.cpp"), found.end())
         << "the scan did not find the SDL backend's own include";
+    static const std::regex allowed(R"(^(platform|tests/support)/sdl_[a-z_]+\.cpp$)");
     for (const auto& file : found)
-        EXPECT_TRUE(file == "platform/sdl_system.cpp" || file == "platform/sdl_audio.cpp")
-            << file << " includes SDL; only the SDL backend may";
+        EXPECT_TRUE(std::regex_match(file, allowed)) << file << " includes SDL; only the SDL backend may";
 }
 
 TEST(Layout, OnlyTheWebBackendIncludesEmscripten) {

@@ -67,6 +67,13 @@ play keyup Left keyup Down keydown space; sleep 0.3
 play keydown m;     sleep 0.2
 play keyup m keydown n; sleep 0.2
 play keyup space keyup n; sleep 0.2
+# A pause in the middle, which the recording and the replay must not see; then a tap of fire
+# far shorter than a frame, which must count as held for one frame; then Escape while paused
+# again, which ends the game at once.
+play key P;         sleep 1
+play key P;         sleep 0.3
+play keydown space keyup space; sleep 0.3
+play key P;         sleep 0.5
 game_ended_early
 play keydown Escape; sleep 0.1; play keyup Escape
 
@@ -84,6 +91,11 @@ for key in up right down left space m n escape; do
     grep -Eq "^[0-9]+ .*\b$key\b" "$work/play/$name" ||
         { keep=1; fail "$name never holds $key, which was pressed"; }
 done
+
+# The tap: space held for one frame alone, after the keys had been let go.
+awk '$2 == "-" && prev_space && $1 == prev + 1 { found = 1 } { prev = $1; prev_space = ($2 == "space" && NF == 2) }
+     END { exit !found }' "$work/play/$name" ||
+    { keep=1; fail "$name holds no tap of space for one frame: $(tail -n 4 "$work/play/$name" | tr '\n' '|')"; }
 
 # The replay: from the script alone, as a player's bug report is replayed.
 "$headless" --data "$work/play" --keys "$work/play/$name" --state "$work/replayed.jsonl" \

@@ -360,6 +360,41 @@ TEST(GameProgram, WithoutADisplaySaysSoInOneLineAndFails) {
     fs::remove_all(err.parent_path());
 }
 
+// --help and --version print and exit without opening a window (there is no display here to
+// open one on); a wrong option or renderer is refused in one line with exit code 2.
+TEST(GameProgram, OptionsBesideTheGameNeverOpenTheWindow) {
+    const path dir = testrun::temp_folder("options");
+    const struct { const char* env; const char* args; int code; const char* out; const char* err; } cases[] = {
+        {"", "--help", 0, "P or Pause", ""},
+        {"", "--version", 0, "kestrel " KESTREL_VERSION "\n", ""},
+        {"", "--help --stats", 0, "folder it is started in", ""},
+        {"", "--fast", 2, "", "kestrel: unknown option"},
+        {"", "--stats extra", 2, "", "kestrel: unknown option"},
+        {"KESTREL_RENDERER=opengl", "--stats", 2, "", "KESTREL_RENDERER=\"opengl\" is neither"},
+        {"KESTREL_RENDERER=software", "--version", 0, "kestrel " KESTREL_VERSION, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string cmd = "cd " + testrun::data_dir().string() +
+                                " && env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=dummy " +
+                                c.env + " " + (testrun::binary_dir() / "kestrel").string() + " " + c.args + " >" +
+                                (dir / "out.txt").string() + " 2>" + (dir / "err.txt").string();
+        const int status = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << c.args;
+        EXPECT_EQ(WEXITSTATUS(status), c.code) << c.env << " " << c.args;
+        const std::string out = testrun::read_file(dir / "out.txt"), err = testrun::read_file(dir / "err.txt");
+        EXPECT_NE(out.find(c.out), std::string::npos) << c.args << ": " << out;
+        if (c.code == 0) {
+            EXPECT_EQ(err, "") << c.args;
+            EXPECT_NE(out.find("kestrel " KESTREL_VERSION), std::string::npos) << c.args << ": no version";
+        } else {
+            EXPECT_EQ(out, "") << c.args;
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+            EXPECT_NE(err.find(c.err), std::string::npos) << err;
+        }
+    }
+    fs::remove_all(dir);
+}
+
 // ---- replays ------------------------------------------------------------------------------
 
 // Every key script in tests/golden/ is a replay: its header gives seed and length, and its

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <bitset>
+#include <chrono>
+#include <functional>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -11,16 +13,18 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "platform/headless.h"
 #include "platform/sdl_system.h"
+#include "tests/support/sdl_testing.h"
 #include "src/SHIP.h"
 
 namespace {
 
-using platform::VirtualPad;
+using sdl_testing::VirtualPad;
 using Keys = std::bitset<platform::KEY_COUNT>;
 
 constexpr int GAME_KEYS[] = {platform::KEY_ESCAPE, platform::KEY_SPACE, platform::KEY_UP,
@@ -43,12 +47,12 @@ std::string names(const Keys& k) {
     return s.empty() ? " none" : s;
 }
 
-std::unique_ptr<platform::SdlSystem> dummy_backend() {
+std::unique_ptr<platform::SdlSystem> dummy_backend(platform::Renderer renderer = platform::Renderer::Fit) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     // The dummy window never has the keyboard focus, without which SDL ignores controllers.
     setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
     std::string error;
-    auto system = platform::make_sdl_system(error, true);
+    auto system = platform::make_sdl_system(error, true, renderer);
     EXPECT_TRUE(system) << error;
     return system;
 }
@@ -68,6 +72,8 @@ protected:
         EXPECT_TRUE(pad_->plugged()) << pad_->error();
         return *pad_;
     }
+    // A frame's end: taps read in it are spent, so only what is held now reads as held.
+    void end_frame() { system_->wait_frame(static_cast<float>(system_->timer())); }
     // The game keys the backend reports as held now.
     Keys held() {
         Keys k;
@@ -109,13 +115,13 @@ TEST_F(SdlBackend, ControllerHoldsTheGameKeys) {
         {"west button", {{P::WEST}, {}}, keys({KEY_SPACE})},
         {"east and north buttons", {{P::EAST, P::NORTH}, {}}, {}},
         {"back", {{P::BACK}, {}}, keys({KEY_ESCAPE})},
-        {"start", {{P::START}, {}}, {}},
         {"fire while steering", {{P::SOUTH, P::DPAD_DOWN}, {{P::LEFT_X, -20000}}}, keys({KEY_SPACE, KEY_DOWN, KEY_LEFT})},
     };
     VirtualPad& pad = plug();
     ASSERT_EQ(held(), Keys{}) << "a controller just plugged in holds" << names(held());
     for (const auto& c : cases) {
         pad.release_all();
+        end_frame();
         for (auto b : c.input.buttons) pad.press(b, true);
         for (auto [a, v] : c.input.axes) pad.tilt(a, v);
         const Keys got = held();
@@ -132,6 +138,7 @@ TEST_F(SdlBackend, UnpluggingAControllerReleasesEverything) {
     using namespace platform;
     ASSERT_EQ(held(), keys({KEY_SPACE, KEY_ESCAPE, KEY_UP, KEY_RIGHT}));
     pad.unplug();
+    end_frame();
     EXPECT_EQ(held(), Keys{}) << "held after unplugging:" << names(held());
 
     // Plugged in and out again and again, more times than controllers are kept at once, each
@@ -141,6 +148,7 @@ TEST_F(SdlBackend, UnpluggingAControllerReleasesEverything) {
         again.press(VirtualPad::WEST, true);
         ASSERT_EQ(held(), keys({KEY_SPACE})) << "plugged in, time " << i + 2;
         again.unplug();
+        end_frame();
         ASSERT_EQ(held(), Keys{}) << "unplugged, time " << i + 2;
     }
 }
@@ -155,6 +163,7 @@ TEST(SdlBackendStart, AControllerPluggedInBeforeStartPlays) {
     EXPECT_TRUE(system->key_down(platform::KEY_LEFT));
     EXPECT_FALSE(system->key_down(platform::KEY_RIGHT));
     pad.reset();
+    system->wait_frame(static_cast<float>(system->timer()));
     EXPECT_FALSE(system->key_down(platform::KEY_LEFT));
 }
 
@@ -191,6 +200,7 @@ TEST_F(SdlBackend, ControllerFliesTheShipAsTheArrowKeysDo) {
             hold(step);
             for (int f = 0; f < step.frames; ++f) {
                 ship.CONTROL();
+                machine.wait_frame(static_cast<float>(machine.timer()));
                 Trace t{ship.M_X, ship.M_Y, ship.M_XV, ship.M_YV, ship.M_SHOT_DELAY, ship.M_HOMING_DELAY, {}};
                 for (const SHOTTYPE& s : ship.PS_SHOTS)
                     if (s.M_ACTIVE == -1) t.shots.insert(t.shots.end(), {s.M_X, s.M_Y});
@@ -251,6 +261,114 @@ TEST_F(SdlBackend, FrameWaitSleepsThroughMostOfTheWait) {
     EXPECT_LT(cpu, wall / 2) << "the waits kept the processor busy for " << cpu << " s of " << wall << " s";
 }
 
+// ---- pause and taps ---------------------------------------------------------------------------
+
+using sdl_testing::Key;
+
+// A frame wait during which `during` runs on another thread, `after` seconds into the wait:
+// the wall time the wait took and how far the backend's timer moved across it.
+struct Waited { double wall, timer; };
+template <class During>
+Waited wait_with(platform::SdlSystem& system, double after, During during) {
+    std::thread helper([&] {
+        std::this_thread::sleep_for(std::chrono::duration<double>(after));
+        during();
+    });
+    const auto wall_start = std::chrono::steady_clock::now();
+    const double timer_start = system.timer();
+    system.wait_frame(static_cast<float>(timer_start));
+    const double timer = system.timer() - timer_start;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
+    helper.join();
+    return {wall, timer};
+}
+
+// Every way to pause holds the next frame wait until its way to resume, and the game's timer
+// does not count the pause; the focus coming back alone does not resume a game it paused.
+TEST_F(SdlBackend, PauseHoldsTheFrameAndStopsTheTimer) {
+    using P = VirtualPad;
+    const struct { const char* what; std::function<void()> pause, resume; } cases[] = {
+        {"P, then P", [] { sdl_testing::send_key(Key::P, true); },
+         [] { sdl_testing::send_key(Key::P, true); }},
+        {"Pause, then Pause", [] { sdl_testing::send_key(Key::PAUSE, true); },
+         [] { sdl_testing::send_key(Key::PAUSE, true); }},
+        {"Start, then Start", [] { sdl_testing::send_pad_button(P::START); },
+         [] { sdl_testing::send_pad_button(P::START); }},
+        {"P, then a click", [] { sdl_testing::send_key(Key::P, true); }, [] { sdl_testing::send_click(); }},
+        {"focus lost, then a click", [] { sdl_testing::send_focus(false); }, [] { sdl_testing::send_click(); }},
+        {"focus lost, then focus back and P", [] { sdl_testing::send_focus(false); },
+         [] {
+             sdl_testing::send_focus(true);
+             std::this_thread::sleep_for(std::chrono::milliseconds(150));
+             sdl_testing::send_key(Key::P, true);
+         }},
+    };
+    constexpr double HOLD = 0.25;
+    for (const auto& c : cases) {
+        c.pause();
+        ASSERT_TRUE(held() == Keys{}) << c.what << ": a pause key reached the game";
+        ASSERT_TRUE(system_->paused()) << c.what;
+        const Waited w = wait_with(*system_, HOLD, c.resume);
+        EXPECT_GE(w.wall, HOLD) << c.what << ": the wait did not hold";
+        EXPECT_LT(w.timer, 0.1) << c.what << ": the timer ran on through the pause";
+        EXPECT_GE(w.timer, 1.0 / 60.0) << c.what << ": the frame itself was cut short";
+        EXPECT_FALSE(system_->paused()) << c.what;
+    }
+    // Unpaused, a wait is one frame long.
+    const Waited w = wait_with(*system_, 0.0, [] {});
+    EXPECT_LT(w.wall, 0.1);
+}
+
+// Escape, a controller's Back, or closing the window end a paused game at once: the wait
+// returns and Escape reads as held, though no key is down any more; a key tapped while paused
+// was not meant for the game.
+TEST_F(SdlBackend, EscapeEndsAPausedGame) {
+    const struct { const char* what; std::function<void()> end; } cases[] = {
+        {"Escape", [] {
+             sdl_testing::send_key(Key::SPACE, true);
+             sdl_testing::send_key(Key::SPACE, false);
+             sdl_testing::send_key(Key::ESCAPE, true);
+             sdl_testing::send_key(Key::ESCAPE, false);
+         }},
+        {"Back", [] { sdl_testing::send_pad_button(VirtualPad::BACK); }},
+    };
+    for (const auto& c : cases) {
+        sdl_testing::send_key(Key::P, true);
+        ASSERT_FALSE(system_->key_down(platform::KEY_ESCAPE));
+        const Waited w = wait_with(*system_, 0.15, c.end);
+        EXPECT_LT(w.wall, 1.0) << c.what;
+        EXPECT_LT(w.timer, 0.1) << c.what;
+        EXPECT_TRUE(system_->key_down(platform::KEY_ESCAPE)) << c.what << " did not end the game";
+        EXPECT_FALSE(system_->key_down(platform::KEY_SPACE)) << c.what;
+        end_frame();
+    }
+}
+
+// A press and release between two readings of the keyboard (SDL's keyboard state never saw the
+// key down) reads as held until the end of the first frame that read it, and no longer.
+TEST_F(SdlBackend, ATapShorterThanAFrameIsHeldForOneFrame) {
+    using namespace platform;
+    auto tap = [](Key key) {
+        sdl_testing::send_key(key, true);
+        sdl_testing::send_key(key, false);
+    };
+    // Tapped before the frame read it: held all through that frame.
+    tap(Key::SPACE);
+    EXPECT_EQ(held(), keys({KEY_SPACE}));
+    EXPECT_EQ(held(), keys({KEY_SPACE})) << "a second reading in the same frame";
+    end_frame();
+    EXPECT_EQ(held(), Keys{}) << "the tap outlived its frame";
+    // Tapped after this frame's reading: the next frame has it.
+    end_frame();
+    EXPECT_FALSE(system_->key_down(KEY_LEFT));
+    tap(Key::LEFT);
+    EXPECT_FALSE(system_->key_down(KEY_UP));  // takes the events in, reads another key
+    end_frame();
+    EXPECT_EQ(held(), keys({KEY_LEFT}));
+    end_frame();
+    EXPECT_EQ(held(), Keys{});
+}
+
 // ---- presentation ---------------------------------------------------------------------------------
 
 // Palette entries with every bit the screen ignores set as well: the top byte and the top two
@@ -262,37 +380,45 @@ std::uint32_t noisy_entry(int i) {
 }
 
 // Every palette index, at every position within a row's runs of sixteen, shows in its colour
-// in the picture the renderer gets, after a palette change as before it.
-TEST_F(SdlBackend, EveryScreenByteShowsInItsPaletteColour) {
-    std::vector<std::uint32_t> entries(256);
-    for (int i = 0; i < 256; ++i) system_->set_palette(i, entries[static_cast<std::size_t>(i)] = noisy_entry(i));
-    std::uint8_t* screen = system_->lock_screen();
-    const int pitch = system_->pitch();
-    for (int y = 0; y < platform::SCREEN_H; ++y)
-        for (int x = 0; x < platform::SCREEN_W; ++x)
-            screen[y * pitch + x] = static_cast<std::uint8_t>(x * 7 + y * 11);
-    system_->unlock_screen();
-
-    auto check = [&](const char* when) {
-        std::vector<platform::Rgb> picture;
-        ASSERT_TRUE(system_->shown_picture(picture)) << when;
-        ASSERT_EQ(picture.size(), static_cast<std::size_t>(platform::SCREEN_W) * platform::SCREEN_H);
+// in the picture shown, after a palette change as before it: written straight into the
+// window's surface, and through a renderer's texture.
+TEST(SdlBackendPicture, EveryScreenByteShowsInItsPaletteColour) {
+    for (const auto renderer : {platform::Renderer::Software, platform::Renderer::Accelerated}) {
+        SCOPED_TRACE(renderer == platform::Renderer::Software ? "the window's surface" : "a renderer");
+        std::unique_ptr<platform::SdlSystem> system = dummy_backend(renderer);
+        ASSERT_TRUE(system);
+        EXPECT_EQ(system->renderer_name().find(renderer == platform::Renderer::Software ? "software" : "accelerated"), 0u)
+            << system->renderer_name();
+        std::vector<std::uint32_t> entries(256);
+        for (int i = 0; i < 256; ++i) system->set_palette(i, entries[static_cast<std::size_t>(i)] = noisy_entry(i));
+        std::uint8_t* screen = system->lock_screen();
+        const int pitch = system->pitch();
         for (int y = 0; y < platform::SCREEN_H; ++y)
-            for (int x = 0; x < platform::SCREEN_W; ++x) {
-                const std::uint8_t index = screen[y * pitch + x];
-                const platform::Rgb want = platform::palette_rgb(entries[index]);
-                const platform::Rgb got = picture[static_cast<std::size_t>(y) * platform::SCREEN_W + x];
-                ASSERT_TRUE(got.r == want.r && got.g == want.g && got.b == want.b)
-                    << when << ": pixel (" << x << ", " << y << ") of index " << int(index) << " shows rgb("
-                    << int(got.r) << ", " << int(got.g) << ", " << int(got.b) << "), not rgb(" << int(want.r)
-                    << ", " << int(want.g) << ", " << int(want.b) << ")";
-            }
-    };
-    check("first palette");
-    for (int i = 0; i < 256; i += 3) system_->set_palette(i, entries[static_cast<std::size_t>(i)] = noisy_entry(255 - i));
-    system_->lock_screen();
-    system_->unlock_screen();
-    check("after a palette change");
+            for (int x = 0; x < platform::SCREEN_W; ++x)
+                screen[y * pitch + x] = static_cast<std::uint8_t>(x * 7 + y * 11);
+        system->unlock_screen();
+
+        auto check = [&](const char* when) {
+            std::vector<platform::Rgb> picture;
+            ASSERT_TRUE(sdl_testing::shown_picture(*system, picture)) << when;
+            ASSERT_EQ(picture.size(), static_cast<std::size_t>(platform::SCREEN_W) * platform::SCREEN_H);
+            for (int y = 0; y < platform::SCREEN_H; ++y)
+                for (int x = 0; x < platform::SCREEN_W; ++x) {
+                    const std::uint8_t index = screen[y * pitch + x];
+                    const platform::Rgb want = platform::palette_rgb(entries[index]);
+                    const platform::Rgb got = picture[static_cast<std::size_t>(y) * platform::SCREEN_W + x];
+                    ASSERT_TRUE(got.r == want.r && got.g == want.g && got.b == want.b)
+                        << when << ": pixel (" << x << ", " << y << ") of index " << int(index) << " shows rgb("
+                        << int(got.r) << ", " << int(got.g) << ", " << int(got.b) << "), not rgb(" << int(want.r)
+                        << ", " << int(want.g) << ", " << int(want.b) << ")";
+                }
+        };
+        check("first palette");
+        for (int i = 0; i < 256; i += 3) system->set_palette(i, entries[static_cast<std::size_t>(i)] = noisy_entry(255 - i));
+        system->lock_screen();
+        system->unlock_screen();
+        check("after a palette change");
+    }
 }
 
 // The lookup itself over widths that are not a multiple of its run of sixteen and rows that lie

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # tests/window_test.sh KESTREL DATA_DIR -- the real game in a real (virtual) X window: it maps,
-# shows the status area with its texts in the bottom 80 rows, and ends with exit code 0 when
-# Escape is held; it plays its sound on a real audio sink (SDL's disk driver, writing a file),
-# and without an audio device (SDL's dummy driver) or without a sound data file it says so in
-# one line and plays on silently. Everything runs inside one xvfb-run call, so the game, xdotool and import
+# shows the status area with its texts in the bottom 80 rows, shows the pause sign after P,
+# and ends with exit code 0 when Escape is held while paused; it plays its sound on a real
+# audio sink (SDL's disk driver, writing a file), and without an audio device (SDL's dummy
+# driver) or without a sound data file it says so in one line and plays on silently.
+# Everything runs inside one xvfb-run call, so the game, xdotool and import
 # share one display and its auth file.
 set -euo pipefail
 
@@ -75,6 +76,21 @@ fi
 # The game reads held keys once per frame: a press must last several frames.
 xdotool mousemove --window "$wid" 320 240 2>/dev/null || true
 timeout 3 xdotool windowfocus --sync "$wid" 2>/dev/null || true
+# P pauses: the presentation draws its sign over the picture, white letters on a black band
+# in the middle (224,224 to 416,256, the band 16 pixels wider all round).
+xdotool key P; sleep 0.5
+game_ended_early
+timeout 5 import -window "$wid" "$work/paused.png" 2>/dev/null || { keep=1; fail "no picture of the paused window"; }
+count() { # COLOUR: pixels of rgb(COLOUR) in the band
+    convert "$work/paused.png" -crop 224x64+208+208 +repage -depth 8 -format %c histogram:info:- |
+        sed -E 's/^ *([0-9]+): *\( *([0-9]+), *([0-9]+), *([0-9]+).*/\1 \2,\3,\4/' |
+        awk -v want="$1" '$2 == want { n += $1 } END { print n + 0 }'
+}
+white=$(count 255,255,255) black=$(count 0,0,0)
+if ! ((white > 800 && black > 4000)); then
+    keep=1; fail "no pause sign in the middle of the paused window ($white white, $black black pixels)"
+fi
+# Escape ends the paused game at once.
 xdotool keydown Escape; sleep 0.1; xdotool keyup Escape
 
 wait_for_end
@@ -111,4 +127,4 @@ cp "$data"/* "$work/nosound/"
 rm "$work/nosound/kv_sfx.dat"
 short_run "$work/nosound" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null
 one_line "without kv_sfx.dat" "^kestrel: kv_sfx.dat: .*; playing without sound$"
-echo "window test: ok (window mapped, status area rgb($status) with $others other pixels, sound heard, silent without an audio device or sound data, exit code 0 after Escape)"
+echo "window test: ok (window mapped, status area rgb($status) with $others other pixels, the pause sign shown, exit code 0 after Escape while paused, sound heard, silent without an audio device or sound data)"

@@ -37,15 +37,4 @@ private:
     std::array<std::int16_t, sound::FRAME_VALUES> samples_{};
 };
 
-// The window program's observer: the sound, and nothing else.
-class SoundObserver final : public FRAME_OBSERVER {
-public:
-    explicit SoundObserver(WindowSound& sound) : sound_(sound) {}
-    void STARTED(const GAMETYPE&) override { sound_.start(); }
-    void FRAME_END(long, const GAMETYPE& game) override { sound_.frame(game, platform::sys()); }
-
-private:
-    WindowSound& sound_;
-};
-
 } // namespace window_sound

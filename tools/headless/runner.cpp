@@ -16,6 +16,7 @@
 #include "platform/quote.h"
 #include "src/main.h"
 #include "tools/common/png_out.h"
+#include "tools/common/replay.h"
 #include "tools/headless/audio.h"
 #include "tools/headless/state.h"
 
@@ -126,9 +127,9 @@ public:
         if (!options_.png_dir.empty() && frame % options_.png_every == 0 && failed_.empty()) write_pngs(frame, game);
         if (options_.memory_every > 0 && frame % options_.memory_every == 0)
             std::fprintf(stderr, "kestrel-headless: frame %ld: %ld kB resident (heap and stacks)\n", frame, resident_kb());
-        // The run ends through the game's own path: Escape reads as down after the last frame,
-        // or after the first that could not be written (the rest would be lost too).
-        if ((options_.frames && frame >= *options_.frames) || !failed_.empty()) {
+        // A run that cannot be written ends through the game's own path: Escape reads as down
+        // after the first frame that failed (the rest would be lost too).
+        if (!failed_.empty()) {
             auto keys = sys_.held_keys();
             keys.set(platform::KEY_ESCAPE);
             sys_.hold_keys(keys);
@@ -197,10 +198,8 @@ int run(const Options& given) {
             std::fprintf(stderr, "kestrel-headless: %s\n", e.what());
             return 1;
         }
-        // The script's header makes it a replay; --seed and --frames given on the command line
-        // win over it, so that a replay can be tried with another seed or cut short.
-        if (!options.seed) options.seed = script.seed();
-        if (!options.frames) options.frames = script.frames();
+        // The script's header makes it a replay.
+        cli::take_header(script, options.seed, options.frames);
     }
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> state(nullptr, std::fclose);
     if (!options.state_file.empty()) {
@@ -249,7 +248,7 @@ int run(const Options& given) {
     Observer observer(options, sys, state.get(), objmap.get(), *audio, wav.get());
     if (!options.keys.empty()) observer.set_script(std::move(script));
     if (options.random_keys) observer.set_random(*options.random_keys);
-    const int code = MAIN_RUN(options.seed, &observer, "kestrel-headless", find_data);
+    const int code = MAIN_RUN(options.seed, &observer, "kestrel-headless", find_data, options.frames);
     std::filesystem::current_path(here, ec);
     platform::set_system(nullptr);
     // A full disk may show only now, when the last buffer is written out.

@@ -39,6 +39,12 @@ int main(int argc, char** argv) {
     std::string state_file;
     app.add_option("--state", state_file, "also write the headless runner's JSON state lines, one per frame");
     if (const auto code = cli::parse(app, argc, argv, "kestrel-record")) return *code;
+    std::string error;
+    const auto renderer = platform::renderer_from_environment(error);
+    if (!renderer) {
+        std::fprintf(stderr, "kestrel-record: %s\n", error.c_str());
+        return 2;
+    }
 
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> state(nullptr, std::fclose);
     if (!state_file.empty()) {
@@ -48,8 +54,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    std::string error;
-    auto window = platform::make_sdl_system(error);
+    auto window = platform::make_sdl_system(error, false, *renderer);
     if (!window) {
         std::fprintf(stderr, "kestrel-record: %s\n", error.c_str());
         return 1;

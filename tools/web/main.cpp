@@ -24,6 +24,7 @@
 #include "platform/headless.h"
 #include "platform/web_system.h"
 #include "src/main.h"
+#include "tools/common/replay.h"
 #include "tools/headless/audio.h"
 #include "tools/headless/state.h"
 
@@ -77,64 +78,67 @@ std::string parse_options(int argc, char** argv, Options& o) {
 }
 
 // The running game: everything lives here, since the page keeps calling after main returns.
-class Session {
+// The page steps the game through GAME_LOOP, one FRAME per animation frame that runs one,
+// and looks in at each frame as its observer.
+class Session final : public FRAME_OBSERVER {
 public:
     Session(const Options& o, std::optional<platform::KeyScript> script)
-        : options_(o), script_(std::move(script)), system_("#screen", o.pace),
-          game_(std::make_unique<GAMETYPE>()) {}
+        : options_(o), script_(std::move(script)), system_("#screen", o.pace), loop_(this) {}
 
     WebSystem& system() { return system_; }
 
     // Start-up: throws what MAIN_START throws for a data file that cannot be used. As for
     // the headless runner, what the address gives wins over the key script's header.
     void start() {
-        if (script_ && !options_.seed) options_.seed = script_->seed();
-        if (script_ && !options_.frames) options_.frames = script_->frames();
-        seed_ = options_.seed ? *options_.seed : system_.seed_seconds();
-        MAIN_START(*game_, seed_);
+        if (script_) cli::take_header(*script_, options_.seed, options_.frames);
+        loop_.END_AFTER(options_.frames);
+        loop_.START(options_.seed);
         // Bad sound data leaves the page silent, never unplayable: one line, and the game goes on.
         try {
             audio_.load();
         } catch (const platform::DataError& e) {
             std::fprintf(stderr, "kestrel: %s; playing without sound\n", e.what());
         }
-        WebSystem::post("started", "{\"seed\":" + std::to_string(seed_) + "}");
+        WebSystem::post("started", "{\"seed\":" + std::to_string(loop_.SEED()) + "}");
     }
 
     // One frame, as the headless runner drives it: keys before it, its state after it, then
     // the Escape test. False once the game has ended.
     bool frame() {
-        ++frame_;
-        const auto keys = script_ ? script_->keys_at(frame_) : system_.live_keys();
-        system_.hold_keys(keys);
-        if (!script_ && (played_.empty() || played_.back().keys != keys)) played_.push_back({frame_, keys});
-        // The frame draws the score before it counts itself: this is the score on the screen.
-        shown_score_ = game_->SCORE;
-        MAIN_FRAME(*game_);
-        audio_.frame(*game_, keys.test(platform::KEY_M), keys.test(platform::KEY_N));
-        WebSystem::play_sound(audio_.samples(), sound::FRAME_VALUES);
-        if (script_) {
-            headless::state_line(frame_, *game_, audio_.crc(), line_);
-            WebSystem::post("state", line_);
-        } else {
-            WebSystem::post("frame", std::to_string(frame_));
-        }
-        if (options_.frames && frame_ >= *options_.frames) {
-            auto held = system_.held_keys();
-            held.set(platform::KEY_ESCAPE);
-            system_.hold_keys(held);
-        }
-        if (!MAIN_ESCAPE()) return true;
-        MAIN_END(*game_);
+        if (loop_.FRAME()) return true;
+        loop_.END();
         return false;
     }
 
+    // Keys before the frame, as the script or the page holds them.
+    void FRAME_BEGIN(long frame) override {
+        // The frame draws the score before it counts itself: this is the score on the screen.
+        shown_score_ = loop_.GAME().SCORE;
+        const auto keys = script_ ? script_->keys_at(frame) : system_.live_keys();
+        system_.hold_keys(keys);
+        if (!script_ && (played_.empty() || played_.back().keys != keys)) played_.push_back({frame, keys});
+    }
+
+    void FRAME_END(long frame, const GAMETYPE& game) override {
+        const auto& keys = system_.held_keys();
+        audio_.frame(game, keys.test(platform::KEY_M), keys.test(platform::KEY_N));
+        WebSystem::play_sound(audio_.samples(), sound::FRAME_VALUES);
+        if (script_) {
+            headless::state_line(frame, game, audio_.crc(), line_);
+            WebSystem::post("state", line_);
+        } else {
+            WebSystem::post("frame", std::to_string(frame));
+        }
+    }
+
     void ended() {
+        const long frames = loop_.FRAME_NUMBER();
         // A game played on the page, as a key script that replays it here or in the headless
         // runner (all but the frame rate, which followed the browser's clock).
-        if (!script_) WebSystem::post("replay", platform::KeyScript::format(seed_, frame_, played_, "played in the browser"));
+        if (!script_)
+            WebSystem::post("replay", platform::KeyScript::format(loop_.SEED(), frames, played_, "played in the browser"));
         char text[160];
-        std::snprintf(text, sizeof text, "{\"frames\":%ld,\"score\":%d,\"busy_ms\":%.3f}", frame_,
+        std::snprintf(text, sizeof text, "{\"frames\":%ld,\"score\":%d,\"busy_ms\":%.3f}", frames,
                       static_cast<int>(shown_score_), system_.busy_seconds() * 1000.0);
         WebSystem::post("ended", text);
     }
@@ -148,10 +152,8 @@ private:
     Options options_;
     std::optional<platform::KeyScript> script_;
     WebSystem system_;
-    std::unique_ptr<GAMETYPE> game_;
+    GAME_LOOP loop_;
     headless::AudioTrack audio_;  // mixed every frame: the state lines' audio_crc, the page's sound
-    std::uint32_t seed_ = 0;
-    long frame_ = 0;
     std::int32_t shown_score_ = 0;
     std::vector<platform::KeyScript::Step> played_;  // the keys of a game played here, as steps
     std::string line_;
