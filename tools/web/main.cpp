@@ -120,8 +120,8 @@ public:
     }
 
     void FRAME_END(long frame, const GAMETYPE& game) override {
-        const auto& keys = system_.held_keys();
-        audio_.frame(game, keys.test(platform::KEY_M), keys.test(platform::KEY_N));
+        const auto held = system_.held_keys();
+        audio_.frame(game, held.test(platform::KEY_M), held.test(platform::KEY_N));
         WebSystem::play_sound(audio_.samples(), sound::FRAME_VALUES);
         if (script_) {
             headless::state_line(frame, game, audio_.crc(), line_);

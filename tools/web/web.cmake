@@ -10,8 +10,8 @@ set(SITE_DIR ${CMAKE_BINARY_DIR}/site)
 # The whole game core and the platform layer, but the SDL backend.
 file(GLOB WEB_CORE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp)
 file(GLOB WEB_PLATFORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/*.cpp)
-file(GLOB WEB_SOUND_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sound/*.cpp)
 list(FILTER WEB_PLATFORM_SOURCES EXCLUDE REGEX "/platform/sdl_[^/]*\\.cpp$")
+file(GLOB WEB_SOUND_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sound/*.cpp)
 
 # The state lines come from the headless runner's own writer. It uses two of Debian's
 # libraries: nlohmann's JSON, all headers, and zlib's CRC-32, which tools/web/crc32.cpp
