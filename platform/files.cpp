@@ -59,7 +59,8 @@ DataError cannot_open(const std::string& path) {
     if (ec) folder = fs::path(path).parent_path();
     std::string why;
     const fs::file_status st = fs::status(path, ec);
-    if (!fs::exists(st)) why = "no such file";
+    if (ec && ec.value() == ELOOP) why = "a loop of symbolic links";
+    else if (!fs::exists(st)) why = "no such file";
     else if (fs::is_directory(st)) why = "it is a folder, not a file";
     else if (!fs::is_regular_file(st)) why = "it is not a plain file";
     else if (std::FILE* f = std::fopen(path.c_str(), "rb")) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/key_script.h"  // the scripts that drive it
 #include "platform/system.h"
 
 namespace platform {
@@ -69,37 +70,6 @@ private:
     FrameClock clock_;
     long presented_ = 0;
     std::vector<std::string> printed_;
-};
-
-// A key script: lines "FRAME KEY..." (keys separated by blanks or commas, "-" for none;
-// names escape, space, up, down, left, right in any case, or a scan code number 0..127);
-// from that frame on those keys are held, until the next line. "#" starts a comment; blank
-// lines are skipped. Frames start at 1 and must rise from line to line.
-// A comment before the first step that begins with "seed" or "frames" is the script's header,
-// "# seed 2027 frames 700": the seed and the frame count of the replay the script describes.
-class KeyScript {
-public:
-    struct Step { long frame; std::bitset<KEY_COUNT> keys; };
-    // Throws DataError naming the file and line for a malformed script or header.
-    static KeyScript load(const std::string& path);
-    static KeyScript parse(const std::string& text, const std::string& name);
-    // Keys held during `frame` (frames count from 1).
-    std::bitset<KEY_COUNT> keys_at(long frame) const;
-    const std::vector<Step>& steps() const { return steps_; }
-    // What the header gives, if it gives it.
-    std::optional<std::uint32_t> seed() const { return seed_; }
-    std::optional<long> frames() const { return frames_; }
-    // A script that parse reads back as `steps` with this seed and length: the header, the
-    // `note` as a comment line (when not empty), then one line per step, keys by name where
-    // they have one, else by scan code. Steps must rise from frame 1 on.
-    static std::string format(std::uint32_t seed, long frames, const std::vector<Step>& steps,
-                              const std::string& note);
-private:
-    template <class Fail>
-    void read_header(const std::vector<std::string>& words, Fail& fail);
-    std::vector<Step> steps_;
-    std::optional<std::uint32_t> seed_;
-    std::optional<long> frames_;
 };
 
 } // namespace platform

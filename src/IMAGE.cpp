@@ -148,6 +148,21 @@ void IMAGETYPE::DESTROY() {
 
 // ---- bitmaps ------------------------------------------------------------------------------
 
+namespace {
+
+// A tile set or strip is loaded whole, and held twice while it is cut: bounded by the game's
+// needs (its largest is 0.1 M pixels), not by the 8191 x 65535 an image could name, so no
+// accepted data makes the game hold more than a few tens of megabytes.
+constexpr std::int64_t MAX_TILE_SET_PIXELS = std::int64_t{16} << 20;
+
+void check_tile_set_size(const std::string& file, const platform::BmpInfo& info) {
+    if (std::int64_t{info.width} * info.height > MAX_TILE_SET_PIXELS)
+        throw DataError(file, "is " + size_text(info.width, info.height) + " pixels; a tile set holds at most " +
+                                  std::to_string(MAX_TILE_SET_PIXELS));
+}
+
+} // namespace
+
 void IMAGETYPE::LOAD_BMP(std::int32_t WID, std::int32_t HEI) try {
     const std::string& file = M_FILENAME;
     P_DATAINDEX.clear();
@@ -171,6 +186,7 @@ void IMAGETYPE::LOAD_BMP(std::int32_t WID, std::int32_t HEI) try {
 void IMAGETYPE::LOAD_BMP_SET(std::int32_t TILE_WID, std::int32_t TILE_HEI) try {
     // The probe also handles bitmaps stored top-down, whose height field is negative.
     const platform::BmpInfo info = platform::bmp_probe(M_FILENAME);
+    check_tile_set_size(M_FILENAME, info);
     LOAD_BMP(info.width, info.height);
     INDEX_BMP(TILE_WID, TILE_HEI, info.width, info.height);
 } catch (const std::bad_alloc&) {
@@ -261,6 +277,7 @@ void IMAGETYPE::LOAD_BMP_SETL() try {
     const std::string& file = M_FILENAME;
     P_DATAINDEX.clear();
     const platform::BmpInfo info = platform::bmp_probe(file);
+    check_tile_set_size(file, info);
     WorkingImage buffer(platform::create_image(info.width, info.height));
     if (!buffer) no_memory("error allocating memory to hold BMP in image_load_BMP_setl", file);
     platform::load_bmp(file, buffer.get());

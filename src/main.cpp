@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <stdexcept>
 
 #include "platform/files.h"
@@ -238,6 +239,10 @@ int MAIN_RUN(std::optional<std::uint32_t> seed, FRAME_OBSERVER* observer, const 
     } catch (const platform::DataError& e) {
         if (e.unopened() && find_data) std::fprintf(stderr, "%s: %s; %s\n", program, e.what(), find_data);
         else std::fprintf(stderr, "%s: %s\n", program, e.what());
+        return 1;
+    } catch (const std::bad_alloc&) {
+        // A loader names its file itself; this is what is left (the pools, the game's record).
+        std::fprintf(stderr, "%s: there is not the memory to start the game\n", program);
         return 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: %s\n", program, e.what());

@@ -6,6 +6,7 @@
 #include <bit>
 #include <bitset>
 #include <climits>
+#include <cstring>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
@@ -665,6 +666,9 @@ TEST(KeyScript, MalformedLinesNameTheFileAndLine) {
         {"7 128\n", "unknown key \"128\""},
         {"7 - space\n", "unknown key \"-\""},
         {"# a\n7 up #\n8 up,,left -1\n", "line 3: unknown key \"-1\""},
+        // A step holds each key at most once: a frame and 128 keys, no more.
+        {"7 up space UP\n", "line 1: key \"UP\" named twice at frame 7"},
+        {"7 1 01\n", "line 1: key \"01\" named twice at frame 7"},
     };
     for (const auto& c : cases) {
         try {
@@ -674,6 +678,29 @@ TEST(KeyScript, MalformedLinesNameTheFileAndLine) {
             EXPECT_EQ(e.file(), "run.keys");
             EXPECT_NE(std::string(e.what()).find(std::string("run.keys: ")), std::string::npos) << e.what();
             EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
+    }
+}
+
+// Every key once is the longest step; one word more is refused, however many follow (a line of
+// millions of words is refused without holding them all).
+TEST(KeyScript, AStepHoldsEachKeyAtMostOnce) {
+    std::string all = "7";
+    for (int code = 0; code < platform::KEY_COUNT; ++code) {
+        all += ' ';
+        all += std::to_string(code);
+    }
+    EXPECT_EQ(platform::KeyScript::parse(all + "\n", "k").steps().at(0).keys.count(), 128u);
+    std::string one_more = all, endless = all;
+    one_more += " 5\n";
+    endless.reserve(all.size() + 3000000);
+    for (int i = 0; i < 1000000; ++i) endless += " up";
+    for (const std::string* text : {&one_more, &endless}) {
+        try {
+            platform::KeyScript::parse(*text, "k");
+            ADD_FAILURE() << "accepted";
+        } catch (const platform::DataError& e) {
+            EXPECT_STREQ(e.what(), "k: line 1: more than 129 words (a frame and each of the 128 keys at most once)");
         }
     }
 }
@@ -709,23 +736,39 @@ TEST(KeyScript, HeaderGivesSeedAndFrames) {
     const auto frames_only = platform::KeyScript::parse("#frames 9\n", "r.keys");
     EXPECT_FALSE(frames_only.seed());
     EXPECT_EQ(frames_only.frames(), 9);
-    // After the first step, or after other text on the line, it is an ordinary comment.
-    const auto late = platform::KeyScript::parse("1 - # seed 3\n# seed 4 frames 5\n", "r.keys");
+    // After other text on the line it is an ordinary comment.
+    const auto late = platform::KeyScript::parse("1 - # seed 3\n", "r.keys");
     EXPECT_FALSE(late.seed());
     EXPECT_FALSE(late.frames());
+    EXPECT_TRUE(late.warnings().empty());
+    // One that only looks like a header is a comment, and said so; one that is no number is not.
+    const auto like = platform::KeyScript::parse("# Seed 5 frames 10\n# seeds 5\n#frame 9\n# frame rate 9\n1 -\n"
+                                                 "# Frames 3\n", "r.keys");
+    EXPECT_FALSE(like.seed());
+    EXPECT_FALSE(like.frames());
+    ASSERT_EQ(like.warnings().size(), 3u);
+    EXPECT_EQ(like.warnings()[0], "r.keys: line 1: \"# Seed 5 frames 10\" is read as a comment, not as the header "
+                                  "\"# seed N frames N\"");
+    EXPECT_EQ(like.warnings()[2].substr(0, 16), "r.keys: line 3: ");
     const struct { const char* text; const char* message; } bad[] = {
         {"# seed\n", "r.keys: line 1: the header wants \"seed N\" and \"frames N\" in pairs"},
         {"\n# seed -1\n", "r.keys: line 2: the seed \"-1\" is not a whole number from 0 to 4294967295"},
         {"# seed 4294967296\n", "r.keys: line 1: the seed \"4294967296\" is not a whole number from 0 to 4294967295"},
         {"# frames 0\n", "r.keys: line 1: the frame count \"0\" is not a whole number above 0"},
         {"# seed 1 speed 2\n", "r.keys: line 1: the header knows \"seed\" and \"frames\", not \"speed\""},
+        {"# frames 2147483648\n", "r.keys: line 1: the frame count \"2147483648\" is above the largest, 2147483647"},
+        {"# frames 9223372036854775807\n", "r.keys: line 1: the frame count \"9223372036854775807\" is above the"},
+        {"# frames 99999999999999999999999\n", "r.keys: line 1: the frame count \"99999999999999999999999\" is above"},
+        {"# seed 1 seed 1\n", "r.keys: line 1: the header gives \"seed\" twice"},
+        {"# frames 5\n# seed 2 frames 5\n", "r.keys: line 2: the header gives \"frames\" twice"},
+        {"1 -\n# seed 4 frames 5\n", "r.keys: line 2: a header after the first step (it belongs before frame 1)"},
     };
     for (const auto& c : bad) {
         try {
             platform::KeyScript::parse(c.text, "r.keys");
             ADD_FAILURE() << c.text << " was accepted";
         } catch (const platform::DataError& e) {
-            EXPECT_STREQ(e.what(), c.message);
+            EXPECT_EQ(std::string(e.what()).substr(0, std::strlen(c.message)), c.message);
         }
     }
 }

@@ -95,10 +95,15 @@ TEST(Recording, ARecordedGameReplaysToTheSameStateLines) {
                                                                   "201 -\n230 space\n260 escape\n",
                                                                   "keyboard"));
     record::FrameKeys keys(keyboard);
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> state(std::fopen(played.c_str(), "wb"), std::fclose);
-    ASSERT_TRUE(state);
     headless::AudioTrack audio;
-    record::Recording recording(keys, state.get(), &audio);
+    platform::WholeFile state;
+    ASSERT_TRUE(state.open(played)) << state.error();
+    const std::string part = dir.path("game.keys.part");
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> streamed(std::fopen(part.c_str(), "wb"), std::fclose);
+    ASSERT_TRUE(streamed);
+    std::fputs(platform::KeyScript::format_start(seed).c_str(), streamed.get());
+    record::Recording recording(keys, &state, streamed.get());
+    recording.set_audio(&audio);
     const auto here = std::filesystem::current_path();
     std::filesystem::current_path(testrun::data_dir());
     audio.load();
@@ -107,19 +112,27 @@ TEST(Recording, ARecordedGameReplaysToTheSameStateLines) {
     platform::set_system(nullptr);
     std::filesystem::current_path(here);
     recording.finish();
-    state.reset();
+    ASSERT_TRUE(state.commit()) << state.error();
+    streamed.reset();
     ASSERT_EQ(code, 0);
     ASSERT_TRUE(recording.failed().empty()) << recording.failed();
     EXPECT_EQ(recording.frames(), 259) << "Escape is read after the wait of frame 259, which moves to 260's keys";
     ASSERT_GE(recording.steps().size(), 6u);
     EXPECT_EQ(recording.steps().front().frame, 1);
 
+    // What was streamed while the game went on holds the same steps as the finished script.
+    const platform::KeyScript streamed_back = platform::KeyScript::load(part);
+    EXPECT_EQ(streamed_back.seed(), seed);
+    EXPECT_FALSE(streamed_back.frames());
+    ASSERT_EQ(streamed_back.steps().size(), recording.steps().size());
+    for (std::size_t i = 0; i < recording.steps().size(); ++i) {
+        EXPECT_EQ(streamed_back.steps()[i].frame, recording.steps()[i].frame);
+        EXPECT_EQ(streamed_back.steps()[i].keys, recording.steps()[i].keys);
+    }
     const std::string script = dir.path("game.keys");
-    std::FILE* out = std::fopen(script.c_str(), "wb");
-    ASSERT_TRUE(out);
-    const std::string text = platform::KeyScript::format(seed, recording.frames(), recording.steps(), "");
-    std::fwrite(text.data(), 1, text.size(), out);
-    std::fclose(out);
+    std::string error;
+    ASSERT_EQ(record::save_recording(script, part, true, seed, recording, error), record::Saved::Whole) << error;
+    EXPECT_FALSE(std::filesystem::exists(part)) << "the streamed copy is removed once the script is whole";
 
     // In a process of its own, as a player replays it: the game keeps a few counters for the
     // whole program.
@@ -159,7 +172,9 @@ TEST(RecordingFile, ANewNameForEveryRecordingAndNoFileReplaced) {
     EXPECT_EQ(*first, "kestrel-20250307-090503.keys");
     EXPECT_EQ(*second, "kestrel-20250307-090503-3.keys") << "the name ending -2 is taken";
     EXPECT_EQ(testrun::read_file(dir.path("kestrel-20250307-090503-2.keys")), "someone's recording\n");
-    EXPECT_TRUE(std::filesystem::exists(dir.path(*first)));
+    EXPECT_TRUE(std::filesystem::exists(dir.path(*first + ".part")));
+    EXPECT_EQ(record::left_recordings(dir.path("")),
+              (std::vector<std::string>{"kestrel-20250307-090503-3.keys.part", "kestrel-20250307-090503.keys.part"}));
     EXPECT_FALSE(record::create_recording_file(dir.path("no/such/folder"), t));
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/headless.h"
 #include "support/headless_run.h"
+#include "tools/statediff/compare.h"
 
 using testrun::fs::path;
 namespace fs = testrun::fs;
@@ -421,16 +422,25 @@ TEST_P(GoldenReplay, GivesTheStatesRecordedForIt) {
     // No --seed, no --frames: the script describes its replay itself.
     const auto r = testrun::headless(data_arg() + " --keys " + keys.string() + " --state " + (dir / "s.jsonl").string());
     ASSERT_EQ(r.code, 0) << r.err;
-    const auto states = testrun::read_states(dir / "s.jsonl");
-    EXPECT_EQ(states.size(), static_cast<std::size_t>(*script.frames()));
-    const auto expected = testrun::read_states(golden / (GetParam() + ".jsonl"));
-    ASSERT_FALSE(expected.empty());
-    for (const auto& want : expected) {
-        const std::size_t frame = want["frame"].get<std::size_t>();
-        ASSERT_LE(frame, states.size());
-        // Stop at the first frame that differs: the later ones follow from it.
-        ASSERT_EQ(states[frame - 1], want) << "first difference at frame " << frame;
+    // The recording keeps some of the frames; each against the replay's line of that frame,
+    // through the one comparer, which names the field. The first that differs is the one to
+    // mend: the later ones follow from it.
+    std::vector<std::string> lines;
+    {
+        std::ifstream in(dir / "s.jsonl");
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
     }
+    EXPECT_EQ(lines.size(), static_cast<std::size_t>(*script.frames()));
+    std::ifstream recorded(golden / (GetParam() + ".jsonl"));
+    long compared = 0;
+    for (std::string want; std::getline(recorded, want);) {
+        const std::size_t frame = nlohmann::json::parse(want)["frame"].get<std::size_t>();
+        ASSERT_LE(frame, lines.size());
+        const statediff::Result r = statediff::compare_lines(want, lines[frame - 1], ++compared, {}, "the recording",
+                                                             "the replay");
+        ASSERT_EQ(r.verdict, statediff::Verdict::Same) << GetParam() << ": " << r.message;
+    }
+    EXPECT_GT(compared, 0);
     fs::remove_all(dir);
 }
 
@@ -584,7 +594,7 @@ TEST(HeadlessRun, OutputsThatCannotBeWrittenEndTheRunNamingTheFile) {
         one_line(testrun::headless(data_arg() + " --frames 300 --page-png --png " + (dir / "pngs").string() +
                                    " --state " + state.string()),
                  out.string() + ": cannot be written (No space left on device)");
-        EXPECT_EQ(testrun::read_states(state).size(), 60u) << "the run goes on after a failed PNG";
+        EXPECT_FALSE(fs::exists(state)) << "a run that failed leaves its outputs unwritten";
         EXPECT_FALSE(fs::exists(dir / "pngs" / "frame-000120.png"));
     }
     fs::remove_all(dir);
@@ -610,21 +620,30 @@ TEST(HeadlessRun, HugeFilesAreRefusedByNameEvenShortOfMemory) {
     EXPECT_EQ(r.code, 1) << r.err;
     EXPECT_EQ(r.err, "kestrel-headless: " + keys.string() + ": is 2147483648 bytes; a file of its kind may hold at most 16777216\n");
 
+    // A bitmap header of the given size over sparse pixels: no room on the disk.
+    auto huge_bitmap = [&](std::uint32_t width, std::uint32_t height) {
+        std::string header(1078, '\0');
+        const std::uint32_t fields[][2] = {{10, 1078}, {14, 40}, {18, width}, {22, height}};
+        header[0] = 'B';
+        header[1] = 'M';
+        for (const auto& f : fields)
+            for (int i = 0; i < 4; ++i) header[f[0] + i] = static_cast<char>(f[1] >> (8 * i));
+        header[26] = 1;  // planes
+        header[28] = 8;  // bits per pixel
+        std::ofstream(data / "lv01_bas.bmp", std::ios::binary | std::ios::trunc) << header;
+        fs::resize_file(data / "lv01_bas.bmp", 1078 + std::uint64_t{(width + 3) & ~3u} * height);
+    };
+    // The largest bitmap an image can hold, 8191 x 65535 (512 MB), is no tile set.
+    huge_bitmap(8191, 65535);
+    r = testrun::headless("--data " + data.string() + " --frames 5");
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_EQ(r.err, "kestrel-headless: lv01_bas.bmp: is 8191x65535 pixels; a tile set holds at most 16777216\n");
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer cannot run under a limit of address space";
 #else
-    // The largest bitmap an image can hold, 8191 x 65535 (512 MB), under a 256 MB limit.
-    std::string header(1078, '\0');
-    const std::uint32_t fields[][2] = {{10, 1078}, {14, 40}, {18, 8191}, {22, 65535}};
-    header[0] = 'B';
-    header[1] = 'M';
-    for (const auto& f : fields)
-        for (int i = 0; i < 4; ++i) header[f[0] + i] = static_cast<char>(f[1] >> (8 * i));
-    header[26] = 1;  // planes
-    header[28] = 8;  // bits per pixel
-    std::ofstream(data / "lv01_bas.bmp", std::ios::binary | std::ios::trunc) << header;
-    fs::resize_file(data / "lv01_bas.bmp", 1078 + std::uint64_t{8192} * 65535);
-    r = testrun::headless("--data " + data.string() + " --frames 5", "ulimit -v 262144;");
+    // The largest tile set, 4096 x 4096 (16 MB, held twice), under a 24 MB limit.
+    huge_bitmap(4096, 4096);
+    r = testrun::headless("--data " + data.string() + " --frames 5", "ulimit -v 24576;");
     EXPECT_EQ(r.code, 1) << r.err;
     EXPECT_NE(r.err.find("kestrel-headless: lv01_bas.bmp: there is not the memory to load it\n"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("bad_alloc"), std::string::npos) << r.err;

@@ -22,7 +22,7 @@ rm -rf "$work"
 mkdir -p "$work"
 data=$top/build-fuzz/data
 bmpsuite=$(realpath -m "$top/../shared/testdata/bmpsuite")
-harnesses=(bmp image_file key_script map palette startup strip text_items sound_effects sound_score wav)
+harnesses=(bmp image_file key_script map palette startup state_diff strip text_items sound_effects sound_score wav)
 
 # Seeds that need the harness's own framing are written into the harness's working corpus.
 seed() {  # seed HARNESS NAME [PREFIX-BYTES-AS-PRINTF] FILE
@@ -41,6 +41,10 @@ seed key_script flight.keys "" "$top/tests/golden/flight.keys"
 printf 'RIFF\x34\0\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0\x80\xbb\0\0\0\xee\x02\0\x04\0\x10\0data\x10\0\0\0' > "$work/seed.wav"
 printf '\0\x01\0\xff\x10\0\xf0\xff%.0s' 1 2 >> "$work/seed.wav"
 seed wav four.wav "" "$work/seed.wav"
+# Two state files: a recorded replay against itself, and against its next frames.
+head -n 3 "$top/tests/golden/flight.jsonl" > "$work/states.jsonl"
+{ cat "$work/states.jsonl"; printf '\0'; cat "$work/states.jsonl"; } > "$work/corpus/state_diff/same"
+{ cat "$work/states.jsonl"; printf '\0'; sed -n 2,4p "$top/tests/golden/flight.jsonl"; } > "$work/corpus/state_diff/apart"
 i=0
 for m in lv01_bas.map lv01_par.map lv01_for.map; do
     seed map "$m" "\\x$(printf %02x $i)" "$data/$m"
@@ -64,12 +68,18 @@ extra_dirs() {  # read-only seed folders, used in place
     return 0
 }
 
+# Every harness sees whole inputs: the start-up one a whole data file and the byte that picks it.
+largest=$(stat -c %s "$data"/* | sort -n | tail -n 1)
+max_len_of() {
+    if [[ $1 == startup ]]; then echo $((largest + 1)); else echo 65536; fi
+}
+
 run_one() {
     local h=$1
     local -a dirs
     mapfile -t dirs < <(extra_dirs "$h")
     if "$top/build-fuzz/fuzz/fuzz_$h" "$work/corpus/$h" "${dirs[@]}" \
-        -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+        -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$(max_len_of "$h")" \
         -print_final_stats=1 -artifact_prefix="$work/artifacts/$h/" >"$work/$h.log" 2>&1; then
         echo "fuzz $h: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$work/$h.log" | grep -o '[0-9]*$') inputs in ${seconds} s, no fault"
     else
@@ -77,8 +87,8 @@ run_one() {
         echo "fuzz $h: FAILED"
     fi
 }
-export -f run_one extra_dirs
-export top work seconds bmpsuite
+export -f run_one extra_dirs max_len_of
+export top work seconds bmpsuite largest
 
 [[ -d $bmpsuite ]] || echo "fuzz: ../shared/testdata/bmpsuite is absent; the bitmap harness starts from our own data only"
 echo "fuzz: ${#harnesses[@]} harnesses, ${seconds} s each, $jobs at a time"

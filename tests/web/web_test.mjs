@@ -88,13 +88,17 @@ function headlessStates(args) {
   return readFileSync(file, "utf8");
 }
 
-// Byte for byte; a difference is reported at the first frame that shows it.
+// Byte for byte; a difference is named by the one comparer, kestrel-state-diff (beside the
+// headless runner), at the first frame and field that show it.
 function assertSameStates(page, native, what) {
   if (page === native) return;
-  const a = page.split("\n"), b = native.split("\n");
-  const i = a.findIndex((line, k) => line !== b[k]);
-  assert.fail(`${what}: the page's state lines differ from kestrel-headless's from line ${i + 1} on` +
-              ` (${a.length - 1} lines against ${b.length - 1})\n  page:   ${a[i]}\n  native: ${b[i]}`);
+  const pageFile = path.join(work, "page.jsonl"), nativeFile = path.join(work, "native-compared.jsonl");
+  writeFileSync(pageFile, page);
+  writeFileSync(nativeFile, native);
+  const diff = spawnSync(path.join(path.dirname(opt.headless), "kestrel-state-diff"), [pageFile, nativeFile],
+                         { encoding: "utf8" });
+  assert.fail(`${what}: the page's state lines differ from kestrel-headless's (page first): ` +
+              `${diff.stdout}${diff.stderr}`.trim());
 }
 
 // The canvas as RGB bytes, read back from the page.
@@ -332,6 +336,25 @@ describe("what cannot be used is named on the page", () => {
       query: "?seed=1&keys=replays/back.keys",
       expect: /back\.keys: line 3: frame 20 does not come after frame 40/,
       prepare: async () => writeFileSync(path.join(work, "back.keys"), "1 -\n40 up\n20 down\n"),
+    },
+    // The address's numbers by the tools' own rule and words, every byte of it quoted and cut.
+    {
+      what: "a seed of 5,000 digits",
+      query: "?seed=" + "9".repeat(5000),
+      expect: /seed: "9{40}"\.\.\. \(5000 bytes\) is above the largest, 4294967295$/,
+      prepare: async () => {},
+    },
+    {
+      what: "control bytes and a NUL in the seed",
+      query: "?seed=%1b%5b31m%0a%00x",
+      expect: /seed: "\\x1b\[31m\\n\\x00x" is not a whole number from 0 to 4294967295$/,
+      prepare: async () => {},
+    },
+    {
+      what: "frames past 32 bits",
+      query: "?frames=99999999999",
+      expect: /frames: 99999999999 is above the largest, 2147483647$/,
+      prepare: async () => {},
     },
     {
       what: "a key script that is not there",

@@ -1,7 +1,10 @@
 // kestrel-assets: builds build/data/ from assets/, or draws contact sheets of built data.
+#include <cstdio>
+#include <new>
 #include <iostream>
 
 #include "assets.h"
+#include "platform/whole_file.h"
 #include "tools/common/cli.h"
 
 namespace assets {
@@ -18,7 +21,9 @@ const std::map<std::string, Builder>& builders() { return registry(); }
 
 } // namespace assets
 
-int main(int argc, char** argv) {
+namespace {
+
+int run_program(int argc, char** argv) {
     CLI::App app{"kestrel-assets: builds the game's data files from the sources in assets/"};
     std::string src = "assets", out = "data", sheet, sound_sheet;
     app.add_option("--src", src, "folder of the editable sources")->capture_default_str();
@@ -28,6 +33,15 @@ int main(int argc, char** argv) {
                    "write every effect and the music's first loop of --out as WAV files, each with its "
                    "spectrogram as a PNG, into this folder");
     if (const auto code = cli::parse(app, argc, argv, "kestrel-assets")) return *code;
+    // The data files are never written over their own sources.
+    const std::vector<platform::NamedFile> sources = {{src, "the sources' folder (--src)"}};
+    for (const auto& output : {platform::NamedFile{out, "--out"}, platform::NamedFile{sheet, "--sheet"}}) {
+        if (output.path.empty()) continue;
+        if (const std::string clash = platform::file_clash(sources, {output}); !clash.empty()) {
+            std::fprintf(stderr, "kestrel-assets: %s\n", clash.c_str());
+            return 2;
+        }
+    }
     try {
         if (!sheet.empty() || !sound_sheet.empty()) {
             if (!sheet.empty()) assets::write_sheets(out, sheet);
@@ -43,3 +57,7 @@ int main(int argc, char** argv) {
     }
     return 0;
 }
+
+} // namespace
+
+int main(int argc, char** argv) { return cli::guarded_main("kestrel-assets", run_program, argc, argv); }

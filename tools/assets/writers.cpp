@@ -1,9 +1,9 @@
 // Writers for the game's data formats. Each checks what it is given, so that a mistake in
 // the art or the generators stops the build with a message instead of a broken file.
-#include <fstream>
 #include <sstream>
 
 #include "assets.h"
+#include "platform/whole_file.h"
 
 namespace assets {
 namespace {
@@ -17,13 +17,13 @@ void put32(std::string& out, std::uint32_t v) {
     put16(out, v >> 16);
 }
 
+// Whole or not at all: a full disk leaves the data file that was there, never a cut one.
 void save(const fs::path& path, const std::string& bytes) {
-    if (path.has_parent_path()) fs::create_directories(path.parent_path());
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    // A full disk shows only when the last buffer is flushed: check through the close.
-    file.close();
-    if (!file) throw AssetError(path.string() + ": cannot be written");
+    std::error_code ec;
+    if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
+    if (ec) throw AssetError(path.parent_path().string() + ": cannot create the folder (" + ec.message() + ")");
+    std::string error;
+    if (!platform::write_whole_file(path.string(), bytes, error)) throw AssetError(error);
 }
 
 void check_picture(const fs::path& path, const Picture& p, std::size_t index) {

@@ -1,27 +1,34 @@
 // cli -- the command-line refusals every program of ours shares: a wrong option ends the
 // program with exit code 2 and one short line "PROGRAM: what is wrong" (escaped and cut, as
-// bad input is everywhere); --help shows the help and ends with 0. Whole-number options are
+// bad input is everywhere); --help shows the help and --version the version line, and both
+// end with 0. Whole-number options are
 // read here too, so that each is refused in its own words rather than the option library's.
 #pragma once
 #include <CLI/CLI.hpp>
 
-#include <charconv>
 #include <cstdio>
 #include <limits>
+#include <new>
 #include <optional>
 #include <string>
 
 #include "platform/quote.h"
+#include "tools/common/number_text.h"
+#include "tools/common/version.h"
 
 namespace cli {
 
 // Parses argv into `app`. Returns the exit code when the program must end now (0 after
-// --help, 2 for a wrong option), or nothing when it goes on.
+// --help or --version, 2 for a wrong option), or nothing when it goes on.
 inline std::optional<int> parse(CLI::App& app, int argc, char** argv, const char* program) {
+    app.set_version_flag("--version", VERSION_LINE, "print the version and exit");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
         std::fputs(app.help().c_str(), stdout);
+        return 0;
+    } catch (const CLI::CallForVersion&) {
+        std::printf("%s\n", VERSION_LINE);
         return 0;
     } catch (const CLI::ValidationError& e) {  // our own words, the input already quoted: see number()
         std::fprintf(stderr, "%s: %s\n", program, e.what());
@@ -34,37 +41,31 @@ inline std::optional<int> parse(CLI::App& app, int argc, char** argv, const char
     return std::nullopt;
 }
 
-// The given text as a message shows it: plain when it is a short run of digits and signs,
-// else quoted and escaped.
-inline std::string shown(const std::string& text) {
-    const bool plain = !text.empty() && text.size() <= platform::QUOTE_LIMIT &&
-                       text.find_first_not_of("+-0123456789") == std::string::npos;
-    return plain ? text : platform::quote(text);
-}
-
-// A whole-number option from `least` to `most`, decimal, no sign unless `least` is negative.
-// Anything else is refused: "--frames: 0 is not a positive whole number", "--frames:
-// 99999999999999999999 is above the largest, 2147483647".
+// A whole-number option from `least` to `most`, read by the one rule (read_number): anything
+// else is refused in its words.
 template <typename T>
 CLI::Option* number(CLI::App& app, const std::string& name, std::optional<T>& target, T least, T most,
                     const std::string& help) {
     return app.add_option_function<std::string>(
         name,
         [&target, name, least, most](const std::string& text) {
-            const std::string from = least == 1 ? "a positive whole number"
-                                                : "a whole number from " + std::to_string(least) + " to " + std::to_string(most);
             T value{};
-            const char* first = text.data();
-            const char* last = text.data() + text.size();
-            if (first != last && *first == '-' && least >= 0) throw CLI::ValidationError(name + ": " + shown(text) + " is not " + from);
-            const auto [end, ec] = std::from_chars(first, last, value);
-            if (ec == std::errc::result_out_of_range && end == last)
-                throw CLI::ValidationError(name + ": " + shown(text) + " is " + (*first == '-' ? "below the least, " + std::to_string(least) : "above the largest, " + std::to_string(most)));
-            if (ec != std::errc() || end != last || value < least) throw CLI::ValidationError(name + ": " + shown(text) + " is not " + from);
-            if (value > most) throw CLI::ValidationError(name + ": " + shown(text) + " is above the largest, " + std::to_string(most));
+            if (const std::string refused = read_number(name, text, least, most, value); !refused.empty())
+                throw CLI::ValidationError(refused);
             target = value;
         },
         help);
+}
+
+// A program's entry: `body` runs, and a lack of memory anywhere it does not name a file itself
+// (the options, the checks before the game) ends it in one line, exit 1, never an abort.
+inline int guarded_main(const char* program, int (*body)(int, char**), int argc, char** argv) {
+    try {
+        return body(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%s: there is not the memory to start\n", program);
+        return 1;
+    }
 }
 
 } // namespace cli

@@ -4,11 +4,10 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
+#include "platform/whole_file.h"
 #include "sound/sound.h"
-#include "tools/common/wav.h"
 
 class GAMETYPE;
 
@@ -35,7 +34,22 @@ private:
     std::uint32_t crc_ = 0;
 };
 
-// The run's WAV file, written whole or not at all.
-using WavFile = wav::File;
+// A 16-bit stereo 48,000 Hz WAV, written whole or not at all (platform::WholeFile): the
+// header's sizes are filled in at the end, where the output can go back to them.
+class WavFile {
+public:
+    // False (error() says why) when it cannot be written at all.
+    bool open(const std::string& path);
+    bool write(const unsigned char* bytes, std::size_t count);
+    // Sizes into the header, then the file takes its name; false (error()) on any failure.
+    bool commit();
+    // Drops what was written: the run failed.
+    void discard() { file_.discard(); }
+    const std::string& error() const { return file_.error(); }
+
+private:
+    platform::WholeFile file_;
+    std::uint64_t data_bytes_ = 0;
+};
 
 } // namespace headless

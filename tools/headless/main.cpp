@@ -1,16 +1,21 @@
 // kestrel-headless: the game without a window, for tests, reviews and bug reports.
 #include <cstdint>
+#include <cstdio>
 #include <limits>
+#include <new>
 #include <optional>
 
+#include "platform/key_script.h"
 #include "tools/common/cli.h"
 #include "tools/headless/runner.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int run_program(int argc, char** argv) {
     CLI::App app{"kestrel-headless: runs the game on the headless backend"};
     headless::Options o;
     // Counts of frames stay within 32 bits: more than a year of play at 60 frames a second.
-    constexpr long MOST_FRAMES = std::numeric_limits<std::int32_t>::max();
+    constexpr long MOST_FRAMES = platform::MOST_FRAMES;
     std::optional<long> png_every, memory_every;
     app.add_option("--data", o.data, "folder of the data files")->capture_default_str();
     cli::number<std::uint32_t>(app, "--seed", o.seed, 0, std::numeric_limits<std::uint32_t>::max(),
@@ -30,8 +35,18 @@ int main(int argc, char** argv) {
     app.add_option("--state", o.state_file, "JSON Lines state, one object per frame");
     app.add_option("--wav", o.wav_file, "the run's sound as a 16-bit stereo 48,000 Hz WAV, 800 sample frames per frame");
     app.add_option("--objmap", o.objmap_file, "the object map as start-up made it: the width, then 10 lines of codes");
+    // Run with nothing it would run for ever with no keys; show what it takes instead.
+    if (argc <= 1) {
+        std::fputs(app.help().c_str(), stderr);
+        std::fputs("kestrel-headless: give --frames N or a key script with a header \"# seed N frames N\"\n", stderr);
+        return 2;
+    }
     if (const auto code = cli::parse(app, argc, argv, "kestrel-headless")) return *code;
     if (png_every) o.png_every = *png_every;
     if (memory_every) o.memory_every = *memory_every;
     return headless::run(o);
 }
+
+} // namespace
+
+int main(int argc, char** argv) { return cli::guarded_main("kestrel-headless", run_program, argc, argv); }

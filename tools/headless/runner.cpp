@@ -10,14 +10,17 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/headless.h"
 #include "platform/quote.h"
+#include "platform/whole_file.h"
 #include "src/main.h"
 #include "tools/common/png_out.h"
-#include "tools/common/replay.h"
 #include "tools/headless/audio.h"
+#include "tools/common/replay.h"
 #include "tools/headless/state.h"
 
 namespace headless {
@@ -73,15 +76,9 @@ long resident_kb() {
     return at ? std::atol(at + 8) : -1;
 }
 
-// "FILE: cannot be written (reason)", the file's name quoted when it holds odd bytes.
-std::string cannot_write(const std::string& file) {
-    const int why = errno;
-    return platform::printable(file, 200) + ": cannot be written" + (why ? std::string(" (") + std::strerror(why) + ")" : "");
-}
-
 class Observer : public FRAME_OBSERVER {
 public:
-    Observer(const Options& o, platform::HeadlessSystem& sys, std::FILE* state, std::FILE* objmap,
+    Observer(const Options& o, platform::HeadlessSystem& sys, platform::WholeFile* state, platform::WholeFile* objmap,
              AudioTrack& audio, WavFile* wav)
         : options_(o), sys_(sys), state_(state), objmap_(objmap), audio_(audio), wav_(wav) {}
     void set_script(platform::KeyScript s) { script_ = std::move(s); has_script_ = true; }
@@ -100,8 +97,7 @@ public:
             }
             text += '\n';
         }
-        errno = 0;
-        if (std::fwrite(text.data(), 1, text.size(), objmap_) != text.size()) fail(cannot_write(options_.objmap_file));
+        if (!objmap_->write(text)) fail(objmap_->error());
     }
 
     void FRAME_BEGIN(long frame) override {
@@ -115,14 +111,11 @@ public:
     void FRAME_END(long frame, const GAMETYPE& game) override {
         const auto held = sys_.held_keys();
         audio_.frame(game, held.test(platform::KEY_M), held.test(platform::KEY_N));
-        if (wav_ && failed_.empty() && !wav_->write(audio_.bytes(), AudioTrack::FRAME_BYTES))
-            fail(cannot_write(options_.wav_file));
+        if (wav_ && failed_.empty() && !wav_->write(audio_.bytes(), AudioTrack::FRAME_BYTES)) fail(wav_->error());
         if (state_ && failed_.empty()) {
             state_line(frame, game, audio_.crc(), line_);
             line_ += '\n';
-            errno = 0;
-            if (std::fwrite(line_.data(), 1, line_.size(), state_) != line_.size())
-                fail(cannot_write(options_.state_file));
+            if (!state_->write(line_)) fail(state_->error());
         }
         if (!options_.png_dir.empty() && frame % options_.png_every == 0 && failed_.empty()) write_pngs(frame, game);
         if (options_.memory_every > 0 && frame % options_.memory_every == 0)
@@ -161,8 +154,8 @@ private:
 
     const Options& options_;
     platform::HeadlessSystem& sys_;
-    std::FILE* state_;
-    std::FILE* objmap_;
+    platform::WholeFile* state_;
+    platform::WholeFile* objmap_;
     AudioTrack& audio_;
     WavFile* wav_;
     platform::KeyScript script_;
@@ -173,66 +166,77 @@ private:
     std::string failed_;
 };
 
+// Where the game finds its files, or the one line that says why it cannot be used.
+std::string data_folder_problem(const std::string& data) {
+    if (data.empty()) return "--data: the data folder's name is empty";
+    const std::string name = platform::printable(data, 200);
+    std::error_code ec;
+    const auto st = std::filesystem::status(data, ec);
+    if (ec && ec.value() == ELOOP) return name + ": a loop of symbolic links, not a data folder";
+    if (!std::filesystem::exists(st)) return name + ": no such data folder";
+    if (!std::filesystem::is_directory(st)) return name + ": not a folder (--data names the folder of the data files)";
+    if (::access(data.c_str(), R_OK | X_OK) != 0)
+        return name + ": the data folder cannot be read (" + std::strerror(errno) + ")";
+    return "";
+}
+
+int refuse(int code, const std::string& line) {
+    std::fprintf(stderr, "kestrel-headless: %s\n", line.c_str());
+    return code;
+}
+
 } // namespace
 
 int run(const Options& given) {
     // Output paths are taken relative to where the runner was started, not the data folder.
     Options options = given;
     if (!options.png_dir.empty()) options.png_dir = std::filesystem::absolute(options.png_dir).string();
-    platform::HeadlessSystem sys;
-    platform::set_system(&sys);
+    if (const std::string problem = data_folder_problem(options.data); !problem.empty()) return refuse(1, problem);
 
-    std::error_code ec;
-    if (!options.png_dir.empty()) {
-        std::filesystem::create_directories(options.png_dir, ec);
-        if (ec) {
-            std::fprintf(stderr, "kestrel-headless: %s: cannot create the folder\n", options.png_dir.c_str());
-            return 1;
-        }
-    }
+    // Every input is read and checked before any output is opened, and no output is one of
+    // them: nothing of the user's is lost to a typo or a failed start.
     platform::KeyScript script;
     if (!options.keys.empty()) {
         try {
             script = platform::KeyScript::load(options.keys);
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "kestrel-headless: %s\n", e.what());
-            return 1;
+            return refuse(1, e.what());
         }
+        for (const std::string& warning : script.warnings()) std::fprintf(stderr, "kestrel-headless: %s\n", warning.c_str());
         // The script's header makes it a replay.
         cli::take_header(script, options.seed, options.frames);
     }
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> state(nullptr, std::fclose);
-    if (!options.state_file.empty()) {
-        errno = 0;
-        state.reset(std::fopen(options.state_file.c_str(), "wb"));
-        if (!state) {
-            std::fprintf(stderr, "kestrel-headless: %s\n", cannot_write(options.state_file).c_str());
-            return 1;
-        }
+    // A run with no end would print nothing and never stop.
+    if (!options.frames)
+        return refuse(2, "how many frames? give --frames N, or a key script whose header says \"# seed N frames N\"");
+    std::vector<platform::NamedFile> inputs, outputs;
+    if (!options.keys.empty()) inputs.push_back({options.keys, "the key script (--keys)"});
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(options.data, ec))
+        inputs.push_back({entry.path().string(), "a data file"});
+    if (!options.state_file.empty()) outputs.push_back({options.state_file, "--state"});
+    if (!options.objmap_file.empty()) outputs.push_back({options.objmap_file, "--objmap"});
+    if (!options.wav_file.empty()) outputs.push_back({options.wav_file, "--wav"});
+    if (const std::string clash = platform::file_clash(inputs, outputs); !clash.empty()) return refuse(2, clash);
+
+    if (!options.png_dir.empty()) {
+        std::filesystem::create_directories(options.png_dir, ec);
+        if (ec) return refuse(1, platform::printable(options.png_dir, 200) + ": cannot create the folder (" + ec.message() + ")");
     }
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> objmap(nullptr, std::fclose);
-    if (!options.objmap_file.empty()) {
-        errno = 0;
-        objmap.reset(std::fopen(options.objmap_file.c_str(), "wb"));
-        if (!objmap) {
-            std::fprintf(stderr, "kestrel-headless: %s\n", cannot_write(options.objmap_file).c_str());
-            return 1;
-        }
-    }
-    std::unique_ptr<WavFile> wav;
-    if (!options.wav_file.empty()) {
-        wav = std::make_unique<WavFile>();
-        if (!wav->open(options.wav_file)) {
-            std::fprintf(stderr, "kestrel-headless: %s\n", cannot_write(options.wav_file).c_str());
-            return 1;
-        }
-    }
+    platform::WholeFile state, objmap;
+    if (!options.state_file.empty() && !state.open(options.state_file)) return refuse(1, state.error());
+    if (!options.objmap_file.empty() && !objmap.open(options.objmap_file)) return refuse(1, objmap.error());
+    WavFile wav;
+    if (!options.wav_file.empty() && !wav.open(options.wav_file)) return refuse(1, wav.error());
+
+    platform::HeadlessSystem sys;
+    platform::set_system(&sys);
     // The game reads its files from the current folder, as it does when started for real.
     const auto here = std::filesystem::current_path();
     std::filesystem::current_path(options.data, ec);
     if (ec) {
-        std::fprintf(stderr, "kestrel-headless: %s: no such data folder\n", options.data.c_str());
-        return 1;
+        platform::set_system(nullptr);
+        return refuse(1, platform::printable(options.data, 200) + ": the data folder cannot be entered (" + ec.message() + ")");
     }
     // The sound's data, read where the game reads its own: a bad file ends the run as theirs do.
     const char* find_data = "give the data folder with --data DIR";
@@ -241,35 +245,34 @@ int run(const Options& given) {
         audio->load();
     } catch (const platform::DataError& e) {
         std::filesystem::current_path(here, ec);
-        if (e.unopened()) std::fprintf(stderr, "kestrel-headless: %s; %s\n", e.what(), find_data);
-        else std::fprintf(stderr, "kestrel-headless: %s\n", e.what());
-        return 1;
+        platform::set_system(nullptr);
+        return refuse(1, e.unopened() ? std::string(e.what()) + "; " + find_data : std::string(e.what()));
     }
-    Observer observer(options, sys, state.get(), objmap.get(), *audio, wav.get());
+    Observer observer(options, sys, state.is_open() ? &state : nullptr, objmap.is_open() ? &objmap : nullptr, *audio,
+                      options.wav_file.empty() ? nullptr : &wav);
     if (!options.keys.empty()) observer.set_script(std::move(script));
     if (options.random_keys) observer.set_random(*options.random_keys);
-    const int code = MAIN_RUN(options.seed, &observer, "kestrel-headless", find_data, options.frames);
+    int code = 0;
+    try {
+        code = MAIN_RUN(options.seed, &observer, "kestrel-headless", find_data, options.frames);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "kestrel-headless: there is not the memory to run the game\n");
+        code = 1;
+    }
     std::filesystem::current_path(here, ec);
     platform::set_system(nullptr);
-    // A full disk may show only now, when the last buffer is written out.
+    // A run that failed leaves the outputs as they were; a full disk may show only now, when
+    // the last buffer is written out.
     std::string failed = observer.failed();
-    auto close_checked = [&failed](std::unique_ptr<std::FILE, int (*)(std::FILE*)>& file, const std::string& name) {
-        if (!file) return;
-        errno = 0;
-        const bool bad = std::ferror(file.get()) != 0;
-        if ((std::fclose(file.release()) != 0 || bad) && failed.empty()) failed = cannot_write(name);
-    };
-    close_checked(state, options.state_file);
-    close_checked(objmap, options.objmap_file);
-    if (wav) {
-        // Whole or not at all: a run that failed leaves no WAV behind.
-        if (code != 0 || !failed.empty()) wav->abandon();
-        else if (!wav->finish()) failed = cannot_write(options.wav_file);
+    if (code == 0 && failed.empty()) {
+        for (platform::WholeFile* file : {&state, &objmap})
+            if (file->is_open() && !file->commit() && failed.empty()) failed = file->error();
+        if (!options.wav_file.empty() && failed.empty() && !wav.commit()) failed = wav.error();
     }
-    if (code == 0 && !failed.empty()) {
-        std::fprintf(stderr, "kestrel-headless: %s\n", failed.c_str());
-        return 1;
-    }
+    state.discard();
+    objmap.discard();
+    wav.discard();
+    if (code == 0 && !failed.empty()) return refuse(1, failed);
     return code;
 }
 

@@ -1,43 +1,66 @@
-// kestrel-record: the game in its SDL2 window, recorded. When it ends it writes the run's seed
-// and the keys of every frame as a key script into a new file in the current folder and prints
-// the file's name; `kestrel-headless --keys FILE` replays the same game. With --state FILE it
-// also writes the headless runner's state line after every frame.
+// kestrel-record: the game in its SDL2 window, recorded. Before the first frame it creates the
+// recording in the current folder (or --out DIR) and streams the keys of every frame into it
+// as they are played ("NAME.keys.part"); when the game ends it writes the run's seed, length
+// and keys whole as the key script NAME.keys, removes the streamed copy and prints the file's
+// name; `kestrel-headless --keys FILE` replays the same game. With --state FILE it also writes
+// the headless runner's state line after every frame.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <new>
+#include <cstring>
 #include <ctime>
 #include <exception>
+#include <filesystem>
 #include <memory>
 
+#include "platform/key_script.h"
+#include "platform/quote.h"
 #include "platform/sdl_system.h"
+#include "platform/whole_file.h"
 #include "src/main.h"
 #include "tools/common/cli.h"
 #include "tools/record/recorder.h"
 
 namespace {
 
-// Writes the script; false (with a line on stderr) when it cannot.
-bool save(const record::Recording& recording, std::uint32_t seed) {
-    const std::optional<std::string> name = record::create_recording_file(".", std::time(nullptr));
-    if (!name) {
-        std::fprintf(stderr, "kestrel-record: cannot create a new file for the recording in the current folder\n");
-        return false;
-    }
-    const std::string text = platform::KeyScript::format(
-        seed, recording.frames(), recording.steps(), "recorded by kestrel-record; replay: kestrel-headless --keys " + *name);
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(name->c_str(), "wb"), std::fclose);
-    if (!file || std::fwrite(text.data(), 1, text.size(), file.get()) != text.size() || std::fclose(file.release()) != 0) {
-        std::fprintf(stderr, "kestrel-record: %s: cannot be written\n", name->c_str());
-        return false;
-    }
-    std::printf("%s\n", name->c_str());
-    return true;
+namespace fs = std::filesystem;
+
+int refuse(int code, const std::string& line) {
+    std::fprintf(stderr, "kestrel-record: %s\n", line.c_str());
+    return code;
 }
 
-} // namespace
+// The folder as a message shows it: in full, so that the player knows where to look.
+std::string shown_folder(const std::string& folder) {
+    std::error_code ec;
+    const fs::path full = fs::absolute(folder, ec).lexically_normal();
+    return platform::printable(ec ? folder : full.string(), 200);
+}
 
-int main(int argc, char** argv) {
+// Games that did not end leave their streamed copy: named, with how to replay it (its length
+// is not known, only where its last keys begin).
+void name_left_recordings(const std::string& out) {
+    for (const std::string& name : record::left_recordings(out)) {
+        const std::string path = platform::printable((fs::path(out) / name).string(), 200);
+        std::string last;
+        try {
+            const platform::KeyScript left = platform::KeyScript::load((fs::path(out) / name).string());
+            if (!left.steps().empty()) last = " (its last keys begin at frame " + std::to_string(left.steps().back().frame) + ")";
+        } catch (const std::exception&) {
+        }
+        std::fprintf(stderr, "kestrel-record: %s is the recording of a game that did not end%s; "
+                             "kestrel-headless --keys %s --frames N replays it\n",
+                     path.c_str(), last.c_str(), path.c_str());
+    }
+}
+
+int run_program(int argc, char** argv) {
     CLI::App app{"kestrel-record: plays the game and saves it as a key script that kestrel-headless replays"};
-    std::string state_file;
+    std::string state_file, out = ".";
     app.add_option("--state", state_file, "also write the headless runner's JSON state lines, one per frame");
+    app.add_option("--out", out, "folder for the recording (default: the current folder)");
     if (const auto code = cli::parse(app, argc, argv, "kestrel-record")) return *code;
     std::string error;
     const auto renderer = platform::renderer_from_environment(error);
@@ -46,18 +69,46 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> state(nullptr, std::fclose);
-    if (!state_file.empty()) {
-        state.reset(std::fopen(state_file.c_str(), "wb"));
-        if (!state) {
-            std::fprintf(stderr, "kestrel-record: %s: cannot be written\n", state_file.c_str());
-            return 1;
-        }
+    // Everything that can be refused is refused before the window opens and the game is played.
+    std::error_code ec;
+    if (out.empty() || !fs::is_directory(out, ec))
+        return refuse(2, "--out " + platform::quote(out) + ": no such folder");
+    std::vector<platform::NamedFile> inputs, outputs;
+    for (const auto& entry : fs::directory_iterator(".", ec)) inputs.push_back({entry.path().string(), "a data file"});
+    if (!state_file.empty()) outputs.push_back({state_file, "--state"});
+    if (const std::string clash = platform::file_clash(inputs, outputs); !clash.empty()) return refuse(2, clash);
+    name_left_recordings(out);
+
+    // The seed the game would take itself, chosen here so that the script can name it.
+    const auto seed = static_cast<std::uint32_t>(std::time(nullptr));
+    const std::optional<std::string> name = record::create_recording_file(out, std::time(nullptr));
+    const std::string cannot_record = "cannot write the recording in " + shown_folder(out);
+    const std::string elsewhere = "; choose another folder with --out DIR";
+    if (!name) return refuse(1, cannot_record + " (" + std::strerror(errno) + ")" + elsewhere);
+    const std::string keys_path = (fs::path(out) / *name).string();
+    const std::string part_path = keys_path + ".part";
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> part(std::fopen(part_path.c_str(), "wb"), std::fclose);
+    const std::string start = platform::KeyScript::format_start(seed);
+    errno = 0;
+    if (!part || std::fwrite(start.data(), 1, start.size(), part.get()) != start.size() || std::fflush(part.get()) != 0) {
+        const int why = errno;
+        part.reset();
+        ::unlink(part_path.c_str());
+        return refuse(1, cannot_record + (why ? std::string(" (") + std::strerror(why) + ")" : "") + elsewhere);
+    }
+    auto drop_part = [&] {
+        part.reset();
+        ::unlink(part_path.c_str());
+    };
+    platform::WholeFile state;
+    if (!state_file.empty() && !state.open(state_file)) {
+        drop_part();
+        return refuse(1, state.error());
     }
     auto window = platform::make_sdl_system(error, false, *renderer);
     if (!window) {
-        std::fprintf(stderr, "kestrel-record: %s\n", error.c_str());
-        return 1;
+        drop_part();
+        return refuse(1, error);
     }
     record::FrameKeys keys(*window);
     // The sound, mixed for the state lines and played; bad sound data or no audio device leaves
@@ -72,13 +123,15 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kestrel-record: %s; playing without sound\n", e.what());
     }
-    record::Recording recording(keys, state.get(), &audio, speaker.get());
-    // The seed the game would take itself, chosen here so that the script can name it.
-    const std::uint32_t seed = keys.seed_seconds();
+    record::Recording recording(keys, state.is_open() ? &state : nullptr, part.get());
+    recording.set_audio(&audio, speaker.get());
     platform::set_system(&keys);
     int code = 0;
     try {
         code = MAIN_RUN(seed, &recording, "kestrel-record", "start it from the data folder");
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "kestrel-record: there is not the memory to run the game\n");
+        code = 1;
     } catch (const std::exception& e) {
         // A fault in the middle of a game: the recording up to it is what a bug report needs.
         std::fprintf(stderr, "kestrel-record: internal error: %s\n", e.what());
@@ -87,17 +140,40 @@ int main(int argc, char** argv) {
     platform::set_system(nullptr);
     recording.finish();
     speaker.reset();  // before the window, whose end closes all of SDL
-    window.reset();  // the window closes before the file is written
+    window.reset();  // the window closes before the files are written
 
-    if (state && std::fclose(state.release()) != 0 && recording.failed().empty()) {
-        std::fprintf(stderr, "kestrel-record: %s: cannot be written\n", state_file.c_str());
-        code = code == 0 ? 1 : code;
-    }
-    if (!recording.failed().empty()) {
-        std::fprintf(stderr, "kestrel-record: %s: %s\n", state_file.c_str(), recording.failed().c_str());
-        code = code == 0 ? 1 : code;
+    // The state lines go with the game: written up to an internal error too.
+    if (state.is_open()) {
+        if (!recording.failed().empty()) state.discard();
+        const std::string state_error = recording.failed().empty() ? (state.commit() ? "" : state.error()) : recording.failed();
+        if (!state_error.empty()) {
+            std::fprintf(stderr, "kestrel-record: %s\n", state_error.c_str());
+            code = code == 0 ? 1 : code;
+        }
     }
     // No frame played (a data file could not be used): nothing to replay.
-    if (recording.frames() > 0 && !save(recording, seed)) code = code == 0 ? 1 : code;
-    return code;
+    if (recording.frames() == 0) {
+        drop_part();
+        return code;
+    }
+    const bool part_whole = std::ferror(part.get()) == 0 && std::fclose(part.release()) == 0;
+    part.reset();
+    switch (record::save_recording(keys_path, part_path, part_whole, seed, recording, error)) {
+    case record::Saved::Whole:
+        std::printf("%s\n", platform::printable(*name, 200).c_str());
+        return code;
+    case record::Saved::InPart:
+        std::fprintf(stderr, "kestrel-record: %s; the game is kept in %s (kestrel-headless --keys %s --frames %ld replays it)\n",
+                     error.c_str(), platform::printable(part_path, 200).c_str(), platform::printable(part_path, 200).c_str(),
+                     recording.frames());
+        break;
+    case record::Saved::Lost:
+        std::fprintf(stderr, "kestrel-record: %s; the game could not be saved\n", error.c_str());
+        break;
+    }
+    return code == 0 ? 1 : code;
 }
+
+} // namespace
+
+int main(int argc, char** argv) { return cli::guarded_main("kestrel-record", run_program, argc, argv); }

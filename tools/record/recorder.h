@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include <chrono>
+
 #include "platform/headless.h"
 #include "platform/sdl_audio.h"
 #include "platform/system.h"
+#include "platform/whole_file.h"
 #include "src/main.h"
 #include "tools/headless/audio.h"
 
@@ -48,18 +51,21 @@ private:
     std::bitset<platform::KEY_COUNT> held_;  // what those readings gave
 };
 
-// Collects the keys of every frame as key-script steps (a step where they change), plays the
-// frame's sound, and writes the state line of every frame to `state` when it is not null.
+// Collects the keys of every frame as key-script steps (a step where they change) and writes
+// the state line of every frame to `state` when it is not null. Each step is also streamed to
+// `part` when it is not null (the recording's ".part" file, begun with its "# seed N" line),
+// flushed at least once a second, so that a crash or a killed process keeps what was played.
 // The game's own frame loop calls it; `finish` closes the last frame once the loop has ended.
 class Recording final : public FRAME_OBSERVER {
 public:
-    // `audio`, when not null, mixes every frame's sound (M and N read as the game's keys are,
-    // so that the key script holds them) for the state lines' audio_crc; `speaker`, when not
-    // null, plays it.
-    Recording(FrameKeys& keys, std::FILE* state, headless::AudioTrack* audio = nullptr,
-              platform::SdlAudio* speaker = nullptr)
-        : keys_(keys), state_(state), audio_(audio), speaker_(speaker) {}
-    const headless::AudioTrack* audio() const { return audio_; }
+    Recording(FrameKeys& keys, platform::WholeFile* state, std::FILE* part = nullptr)
+        : keys_(keys), state_(state), part_(part) {}
+    // When given, mixes every frame's sound (M and N read as the game's keys are, so that the
+    // key script holds them) for the state lines' audio_crc; `speaker`, when given, plays it.
+    void set_audio(headless::AudioTrack* audio, platform::SdlAudio* speaker = nullptr) {
+        audio_ = audio;
+        speaker_ = speaker;
+    }
 
     void FRAME_BEGIN(long frame) override;
     void FRAME_END(long frame, const GAMETYPE& game) override;
@@ -75,9 +81,11 @@ private:
     void close_frame();
 
     FrameKeys& keys_;
-    std::FILE* state_;
-    headless::AudioTrack* audio_;
-    platform::SdlAudio* speaker_;
+    platform::WholeFile* state_;
+    std::FILE* part_;
+    std::chrono::steady_clock::time_point flushed_ = std::chrono::steady_clock::now();
+    headless::AudioTrack* audio_ = nullptr;
+    platform::SdlAudio* speaker_ = nullptr;
     long frames_ = 0;
     bool open_ = false;  // a frame has begun and its keys are not yet taken
     std::vector<platform::KeyScript::Step> steps_;
@@ -85,10 +93,22 @@ private:
     std::string failed_;
 };
 
-// Creates a new, empty file in `folder` for a recording made at `when` (local time):
-// "kestrel-YYYYMMDD-HHMMSS.keys", or with "-2", "-3", ... before ".keys" when that name is
-// taken; an existing file is never replaced. Returns the file's name (without the folder), or
-// nothing when no file can be created there.
+// Creates a new, empty file in `folder` for the recording made at `when` (local time):
+// "kestrel-YYYYMMDD-HHMMSS.keys.part", or with "-2", "-3", ... before ".keys" when that name
+// or the ".keys" file it becomes is taken; an existing file is never replaced. Returns the
+// recording's name, without the folder and without ".part", or nothing when no file can be
+// created there (errno says why).
 std::optional<std::string> create_recording_file(const std::string& folder, std::time_t when);
+
+// The ".keys.part" files in `folder`: recordings of games that did not end (a crash, a kill).
+std::vector<std::string> left_recordings(const std::string& folder);
+
+// Writes the finished recording whole as `path` ("# seed N frames N", a note, the steps) and
+// removes `part`, the streamed copy. When that fails, a streamed copy that is whole (every
+// write and flush went through) is kept as the game; one that is cut makes room for a second
+// try from memory. `error` names the file and the reason of the first failure.
+enum class Saved { Whole, InPart, Lost };
+Saved save_recording(const std::string& path, const std::string& part, bool part_whole, std::uint32_t seed,
+                     const Recording& recording, std::string& error);
 
 } // namespace record

@@ -2,6 +2,8 @@
 //   --seed N      random seed (default: the key script's header, else the clock's whole
 //                 seconds, as the game)
 //   --keys FILE   a key script of the headless runner's format: a replay, the page's keys unused
+//   --keys-unloaded WHY  the page could not fetch FILE: said in the tools' words, and the end
+//   Every value comes percent-escaped (encodeURIComponent), so that any byte reaches the checks.
 //   --frames N    end as if Escape were held after frame N (default: the script's header)
 //   --pace P      live (the default without --keys), replay (one frame per 1/60 s on the
 //                 headless runner's clock, the default with --keys) or fast (the same clock,
@@ -11,8 +13,9 @@
 // on the page, its key script), "ended" and "failed".
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
 #include <bitset>
-#include <charconv>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -22,8 +25,10 @@
 
 #include "platform/files.h"
 #include "platform/headless.h"
+#include "platform/quote.h"
 #include "platform/web_system.h"
 #include "src/main.h"
+#include "tools/common/number_text.h"
 #include "tools/common/replay.h"
 #include "tools/headless/audio.h"
 #include "tools/headless/state.h"
@@ -35,41 +40,63 @@ using platform::WebSystem;
 struct Options {
     std::optional<std::uint32_t> seed;
     std::string keys;
+    std::optional<std::string> unloaded;  // why the page could not fetch the key script
     std::optional<long> frames;
     WebSystem::Pace pace = WebSystem::Pace::Live;
 };
 
-template <class T>
-bool parse_number(const std::string& text, T& value) {
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() && end == text.data() + text.size();
+// The page passes each value percent-escaped (encodeURIComponent), so that every byte of the
+// address reaches the checks, a NUL byte too; a "%" not followed by two hex digits stays as
+// it is.
+std::string unescaped(const std::string& text) {
+    auto hex = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+            out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
 }
 
-// Returns an empty string, or one line saying what is wrong.
+// Returns an empty string, or one line saying what is wrong: the numbers by the tools' own
+// rule and words, every piece of the address quoted and cut as the tools quote input.
 std::string parse_options(int argc, char** argv, Options& o) {
     bool pace_given = false;
     for (int i = 1; i < argc; ++i) {
-        const std::string name = argv[i];
-        if (i + 1 >= argc) return name + ": needs a value";
-        const std::string value = argv[++i];
+        const std::string name = unescaped(argv[i]);
+        if (i + 1 >= argc) return platform::quote(name) + ": needs a value";
+        const std::string value = unescaped(argv[++i]);
         if (name == "--seed") {
             std::uint32_t seed = 0;
-            if (!parse_number(value, seed)) return "seed \"" + value + "\" is not a whole number from 0 to 4294967295";
+            if (auto refused = cli::read_number<std::uint32_t>("seed", value, 0, 4294967295u, seed); !refused.empty())
+                return refused;
             o.seed = seed;
         } else if (name == "--keys") {
             o.keys = value;
+        } else if (name == "--keys-unloaded") {
+            o.unloaded = value;
         } else if (name == "--frames") {
             long frames = 0;
-            if (!parse_number(value, frames) || frames < 1) return "frames \"" + value + "\" is not a whole number above 0";
+            if (auto refused = cli::read_number<long>("frames", value, 1, platform::MOST_FRAMES, frames); !refused.empty())
+                return refused;
             o.frames = frames;
         } else if (name == "--pace") {
             if (value == "live") o.pace = WebSystem::Pace::Live;
             else if (value == "replay") o.pace = WebSystem::Pace::Replay;
             else if (value == "fast") o.pace = WebSystem::Pace::Fast;
-            else return "pace \"" + value + "\" is none of live, replay, fast";
+            else return "pace: " + platform::quote(value) + " is none of live, replay, fast";
             pace_given = true;
         } else {
-            return "unknown option " + name;
+            return "unknown option " + platform::quote(name);
         }
     }
     if (!pace_given && !o.keys.empty()) o.pace = WebSystem::Pace::Replay;
@@ -99,7 +126,10 @@ public:
         } catch (const platform::DataError& e) {
             std::fprintf(stderr, "kestrel: %s; playing without sound\n", e.what());
         }
-        WebSystem::post("started", "{\"seed\":" + std::to_string(loop_.SEED()) + "}");
+        // The key script's name as messages show it, for the page's own lines.
+        nlohmann::json started = {{"seed", loop_.SEED()}};
+        if (!options_.keys.empty()) started["keys"] = platform::printable(options_.keys, 200);
+        WebSystem::post("started", started.dump());
     }
 
     // One frame, as the headless runner drives it: keys before it, its state after it, then
@@ -172,6 +202,11 @@ extern "C" int kestrel_web_start(int argc, char** argv) {
     if (const std::string error = parse_options(argc, argv, options); !error.empty()) {
         Session::fail(error);
         return 2;
+    }
+    if (options.unloaded) {
+        Session::fail(platform::printable(options.keys, 200) + ": cannot be loaded (" +
+                      platform::printable(*options.unloaded, 80) + ")");
+        return 1;
     }
     try {
         std::optional<platform::KeyScript> script;

@@ -15,6 +15,7 @@
   // What the game has told the page, for people and for the page's scripts.
   const kestrel = (window.kestrel = {
     seed: null,
+    keys: null,     // the replay's key script, named as the game's messages name it
     frame: 0,
     states: [],
     replay: null,   // the key script of a game played here, once it has ended
@@ -61,7 +62,7 @@
 
   function playingText() {
     return keysFile
-      ? "Replaying " + keysFile + " with seed " + kestrel.seed + "."
+      ? "Replaying " + kestrel.keys + " with seed " + kestrel.seed + "."
       : "Seed " + kestrel.seed + ". Good luck.";
   }
 
@@ -124,7 +125,7 @@
     receive(kind, text) {
       switch (kind) {
         case "started":
-          kestrel.seed = JSON.parse(text).seed;
+          ({ seed: kestrel.seed, keys: kestrel.keys } = JSON.parse(text));
           setStatus(playingText());
           break;
         case "state": kestrel.states.push(text); kestrel.frame = kestrel.states.length; break;
@@ -146,7 +147,8 @@
     const args = [];
     for (const name of ["seed", "frames", "pace"]) {
       const value = params.get(name);
-      if (value !== null) args.push("--" + name, value);
+      // Escaped, so that every byte reaches the game's checks (a NUL would end the argument).
+      if (value !== null) args.push("--" + name, encodeURIComponent(value));
     }
     let script = null;
     let scriptName = null;
@@ -156,14 +158,16 @@
         if (!response.ok) throw new Error("HTTP " + response.status);
         script = await response.text();
       } catch (e) {
-        fail(keysFile + ": cannot be loaded (" + e.message + ")");
-        return;
+        // Said by the game, in the tools' words and quoting.
+        args.push("--keys", encodeURIComponent(keysFile), "--keys-unloaded", encodeURIComponent(e.message));
       }
-      // Put into the game's file system under its own name, so that a message about it names
-      // it; a name with an extension cannot be one of the file system's own folders.
-      scriptName = keysFile.split(/[?#]/)[0].split("/").pop();
-      if (!/^[\w-]+\.[\w.-]+$/.test(scriptName)) scriptName = "replay.keys";
-      args.push("--keys", scriptName);
+      if (script !== null) {
+        // Put into the game's file system under its own name, so that a message about it names
+        // it; a name with an extension cannot be one of the file system's own folders.
+        scriptName = keysFile.split(/[?#]/)[0].split("/").pop();
+        if (!/^[\w-]+\.[\w.-]+$/.test(scriptName)) scriptName = "replay.keys";
+        args.push("--keys", encodeURIComponent(scriptName));
+      }
     }
     window.Module = {
       arguments: args,
