@@ -186,6 +186,29 @@ private:
     FrameStats stats_;
 };
 
+namespace {
+
+// Wayland's socket lives in XDG_RUNTIME_DIR: without it (and without an absolute WAYLAND_DISPLAY)
+// SDL's attempt at Wayland can only fail, and its client library says so on stderr before our
+// own line. Then SDL is offered every other driver, in its own order. A driver the user chose
+// is left alone.
+void skip_unreachable_wayland() {
+    if (std::getenv("SDL_VIDEODRIVER")) return;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const char* display = std::getenv("WAYLAND_DISPLAY");
+    if ((runtime && *runtime) || (display && display[0] == '/')) return;
+    std::string drivers;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char* name = SDL_GetVideoDriver(i);
+        if (!name || std::strcmp(name, "wayland") == 0) continue;
+        if (!drivers.empty()) drivers += ',';
+        drivers += name;
+    }
+    if (!drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+}
+
+} // namespace
+
 bool SdlBackend::open(std::string& error, bool allow_dummy, Renderer renderer) {
     origin_ = clock_seconds();
 
@@ -199,6 +222,7 @@ bool SdlBackend::open(std::string& error, bool allow_dummy, Renderer renderer) {
     // 56 million instructions). One the user chose is left alone.
     setenv("XCOMPOSEFILE", "/dev/null", 0);
 #endif
+    skip_unreachable_wayland();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         error = one_line(std::string("cannot open a window: no display (") + SDL_GetError() + ")");
         return false;

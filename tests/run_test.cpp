@@ -348,9 +348,13 @@ TEST(HeadlessRun, ShipFliesInThenKeepsToItsBoxAndFires) {
 
 TEST(GameProgram, WithoutADisplaySaysSoInOneLineAndFails) {
     const path err = testrun::temp_folder("nodisplay") / "err.txt";
-    for (const char* driver : {"offscreen", "dummy"}) {
-        const std::string cmd = "cd " + testrun::data_dir().string() + " && env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 SDL_VIDEODRIVER=" +
-                                driver + " " + (testrun::binary_dir() / "kestrel").string() + " 2>" + err.string();
+    // The last case leaves the driver to SDL with no runtime folder, where its Wayland attempt
+    // used to print a line of its own before ours.
+    for (const std::string driver : {"SDL_VIDEODRIVER=offscreen", "SDL_VIDEODRIVER=dummy", "-u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR"}) {
+        const bool unset = driver[0] == '-';
+        const std::string cmd = "cd " + testrun::data_dir().string() + " && env -u DISPLAY -u WAYLAND_DISPLAY " +
+                                (unset ? driver + " " : "") + "ASAN_OPTIONS=detect_leaks=0 " + (unset ? "" : driver + " ") +
+                                (testrun::binary_dir() / "kestrel").string() + " 2>" + err.string();
         const int status = std::system(cmd.c_str());
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_NE(WEXITSTATUS(status), 0) << driver;
