@@ -1,6 +1,6 @@
 // wav -- 16-bit stereo 48,000 Hz WAV files, the one kind the sound writes: written by the
-// headless runner and the sound sheet, read by the spectrogram tool and the window's sound
-// test. Tools only; the game itself writes no files.
+// sound sheet, read by the spectrogram tool and the window's sound test. Tools only; the game
+// itself writes no files.
 #pragma once
 #include <cstddef>
 #include <cstdint>

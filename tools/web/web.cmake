@@ -29,7 +29,7 @@ file(CREATE_LINK ${HOST_ZLIB_INCLUDE}/zlib.h ${HOST_INCLUDE}/zlib.h SYMBOLIC)
 file(CREATE_LINK ${HOST_ZLIB_INCLUDE}/zconf.h ${HOST_INCLUDE}/zconf.h SYMBOLIC)
 
 add_executable(kestrel-web ${WEB_CORE_SOURCES} ${WEB_PLATFORM_SOURCES} ${WEB_SOUND_SOURCES}
-  tools/headless/state.cpp tools/headless/audio.cpp tools/common/wav.cpp tools/web/crc32.cpp tools/web/main.cpp)
+  tools/headless/state.cpp tools/headless/audio.cpp tools/web/crc32.cpp tools/web/main.cpp)
 target_include_directories(kestrel-web PRIVATE ${CMAKE_SOURCE_DIR})
 target_include_directories(kestrel-web SYSTEM PRIVATE ${HOST_INCLUDE})
 # Data files that are missing or malformed are reported with exceptions, caught at start-up
