@@ -9,7 +9,9 @@
 #include <random>
 #include <vector>
 
+#include "platform/cpu.h"
 #include "platform/image.h"
+#include "platform/present.h"
 #include "src/SCREEN.h"
 #include "src/SPRITE.h"
 #include "support/page_fixture.h"
@@ -85,28 +87,28 @@ GamePage& page() {
     return p;
 }
 
-template <void (*FORM)(const std::uint8_t*, std::uint8_t*, int)>
-void scale(benchmark::State& state) {
+// Scale2x in the widest form up to `widest` (skipped where the machine has none that wide).
+void scale(benchmark::State& state, platform::cpu::Form widest) {
+    if (platform::cpu::use(widest) != widest) {
+        state.SkipWithError("this machine has no such vector form");
+        platform::cpu::use(platform::cpu::best());
+        return;
+    }
     const GamePage& p = page();
     std::vector<std::uint8_t> screen(SCREEN_BYTES);
     for (auto _ : state) {
-        FORM(p.bytes.data(), screen.data(), 640);
+        platform::scale_2x(p.bytes.data(), screen.data(), 640);
         benchmark::DoNotOptimize(screen.data());
         benchmark::ClobberMemory();
     }
+    platform::cpu::use(platform::cpu::best());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(SCREEN_BYTES));
 }
 
-void BM_Scale2xPage(benchmark::State& state) { scale<SCALE_2X_PAGE>(state); }
-void BM_Scale2xPageSSE2(benchmark::State& state) { scale<SCALE_2X_PAGE_SSE2>(state); }
-void BM_Scale2xPageAVX2(benchmark::State& state) {
-    if (!SCALE_2X_AVX2_SUPPORTED()) {
-        state.SkipWithError("this machine has no AVX2");
-        return;
-    }
-    scale<SCALE_2X_PAGE_AVX2>(state);
-}
-void BM_Scale2xReference(benchmark::State& state) { scale<SCALE_2X_REFERENCE>(state); }
+void BM_Scale2xPage(benchmark::State& state) { scale(state, platform::cpu::best()); }
+void BM_Scale2xPageSSE2(benchmark::State& state) { scale(state, platform::cpu::Form::V128); }
+void BM_Scale2xPageAVX2(benchmark::State& state) { scale(state, platform::cpu::Form::V256); }
+void BM_Scale2xReference(benchmark::State& state) { scale(state, platform::cpu::Form::PLAIN); }
 
 // The floor: copying as many bytes as the doubled page writes. glibc's memcpy (rep movsb on
 // some AMD parts) slows down more than tenfold when the destination lies 16 bytes past a

@@ -1,18 +1,28 @@
-// bench/present_bench.cpp -- the SDL backend's way from the 8-bit screen to the window: the
-// palette lookup into 32-bit texels alone, and the whole path (lookup into the streaming
-// texture, upload and present on SDL's dummy video driver), beside a memcpy of the texture's
-// 1228800 bytes as the floor. The lookup should stay within 3x of that copy.
+// bench/present_bench.cpp -- the way from the game's page to the window: the palette lookup of
+// a 640x480 screen into 32-bit texels alone, the one pass from the 320x240 page to the texels
+// (Scale2x and the lookup together), and the whole path as the game takes it (the one pass
+// into SDL's streaming texture, upload and present on SDL's dummy video driver), beside a
+// memcpy of the texture's 1228800 bytes as the floor. The whole path should stay within 2x
+// of that copy.
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/headless.h"
+#include "platform/present.h"
 #include "platform/sdl_system.h"
+#include "src/SCREEN.h"
+#include "src/main.h"
+#include "support/game_data.h"
+#include "support/page_fixture.h"
 
 namespace {
 
@@ -63,6 +73,72 @@ void BM_PaletteLookup(benchmark::State& state) {
 }
 BENCHMARK(BM_PaletteLookup)->Unit(benchmark::kMicrosecond);
 
+// A page as the game shows it: frame 900 of a game with fire held (the hangar, with enemies and
+// bullets about), taken as it is handed to the screen; where the data cannot be read, the
+// screen's pattern at half the size.
+class PageGrab final : public platform::HeadlessSystem {
+public:
+    void show_page(const std::uint8_t* page) override {
+        if (page) grabbed.assign(page, page + PAGE_BYTES);
+        HeadlessSystem::show_page(page);
+    }
+    std::vector<std::uint8_t> grabbed;
+};
+class FlyFiring final : public FRAME_OBSERVER {
+public:
+    explicit FlyFiring(PageGrab& machine) : machine_(machine) {}
+    void FRAME_BEGIN(long) override {
+        std::bitset<platform::KEY_COUNT> keys;
+        keys.set(platform::KEY_SPACE);
+        machine_.hold_keys(keys);
+    }
+    void FRAME_END(long frame, const GAMETYPE&) override {
+        if (frame < 900) return;
+        std::bitset<platform::KEY_COUNT> keys;
+        keys.set(platform::KEY_ESCAPE);
+        machine_.hold_keys(keys);
+    }
+
+private:
+    PageGrab& machine_;
+};
+
+std::vector<std::uint8_t> pattern_page() {
+    std::vector<std::uint8_t> page(PAGE_BYTES);
+    fixture::format_page(page.data(), 0);
+    for (int y = 0; y < PAGE_H; ++y)
+        for (int x = 0; x < PAGE_W; ++x) page[4 + static_cast<std::size_t>(y) * PAGE_W + x] = screen_index(x, y);
+    return page;
+}
+
+std::vector<std::uint8_t> game_page() {
+    PageGrab machine;
+    platform::set_system(&machine);
+    FlyFiring observer(machine);
+    const std::filesystem::path here = std::filesystem::current_path();
+    std::error_code ec;
+    std::filesystem::current_path(game_data::data_dir(), ec);
+    if (!ec) MAIN_RUN(2027, &observer, "kestrel-bench", "build the data first");
+    std::filesystem::current_path(here, ec);
+    platform::set_system(nullptr);
+    return machine.grabbed.size() == PAGE_BYTES ? machine.grabbed : pattern_page();
+}
+
+// Argument 0: the game's page; 1: the screen's pattern, where few steps are flat.
+void BM_PageToTexels(benchmark::State& state) {
+    const std::vector<std::uint8_t> page = state.range(0) == 0 ? game_page() : pattern_page();
+    std::array<std::uint32_t, 256> lut{};
+    for (int i = 0; i < 256; ++i) lut[static_cast<std::size_t>(i)] = 0xff000000u | palette_entry(i) * 4;
+    Arena arena;
+    for (auto _ : state) {
+        platform::page_to_texels(page.data(), lut.data(), arena.to, W * 4);
+        benchmark::DoNotOptimize(arena.to);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(TEXTURE_BYTES));
+}
+BENCHMARK(BM_PageToTexels)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 void BM_SdlPresent(benchmark::State& state) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     std::string error;
@@ -72,14 +148,9 @@ void BM_SdlPresent(benchmark::State& state) {
         return;
     }
     for (int i = 0; i < 256; ++i) system->set_palette(i, palette_entry(i));
-    std::uint8_t* screen = system->lock_screen();
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) screen[y * system->pitch() + x] = screen_index(x, y);
-    system->unlock_screen();
-
+    const std::vector<std::uint8_t> page = game_page();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(system->lock_screen());
-        system->unlock_screen();
+        system->show_page(page.data());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(TEXTURE_BYTES));

@@ -11,6 +11,15 @@
 
 namespace platform {
 
+// Where a game frame of samples goes to be heard (the window's audio device), for code that
+// must not depend on SDL.
+class AudioSink {
+public:
+    virtual ~AudioSink() = default;
+    // One game frame: AudioRing::FRAME_VALUES values, interleaved left, right.
+    virtual void push(const std::int16_t* frame) = 0;
+};
+
 class AudioRing {
 public:
     static constexpr int FRAME_SAMPLES = 800;  // stereo sample frames per game frame (48,000 Hz, 60 fps)

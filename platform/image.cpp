@@ -9,12 +9,10 @@
 #include <fstream>
 #include <new>
 
-#if defined(__x86_64__) || defined(_M_X64)
+#include "platform/cpu.h"
+#if defined(KESTREL_AVX2)
 #include <immintrin.h>
-#define KESTREL_X86 1
-#else
-// In the browser the build asks for SSE2 (-msse2), which Emscripten gives as WebAssembly's
-// 128-bit vectors; there is no AVX2 there.
+#elif defined(KESTREL_SSE2)
 #include <emmintrin.h>
 #endif
 
@@ -32,12 +30,19 @@ std::uint16_t get16(const uint8_t* p) { return static_cast<std::uint16_t>(p[0] |
 // row as it was before the put, so the overlap gets the same bytes twice, and no step reads
 // what another has just written (which would stall the store). A step whose source is all
 // colour 0 leaves the page as it is, unread and unwritten: sprites are mostly transparent
-// round their edges. The steps are chosen once per image, not per row. SSE2 is part of every
-// x86-64 machine; the 32-byte steps are used where the machine has AVX2. The output is the
-// same either way.
-using BlendRows = void (*)(std::uint8_t*, const std::uint8_t*, std::size_t, std::int64_t, std::size_t,
-                          std::size_t);
+// round their edges. The steps are chosen once per image, not per row: 16 and 8 bytes in the
+// 128-bit form, 32 too in the 256-bit one (platform/cpu.h), a pixel at a time in the plain
+// form. The output is the same from each.
 
+// Rows a pixel at a time: the plain form, and the rows under 8 of the vector forms.
+inline void blend_rows_small(std::uint8_t* dst, const std::uint8_t* src, std::size_t count, std::int64_t rows,
+                             std::size_t src_pitch, std::size_t dst_pitch) {
+    for (; rows > 0; --rows, src += src_pitch, dst += dst_pitch)
+        for (std::size_t i = 0; i < count; ++i)
+            if (src[i] != 0) dst[i] = src[i];
+}
+
+#if defined(KESTREL_SSE2)
 inline __m128i blend16(__m128i s, __m128i hole, __m128i d) {
     return _mm_or_si128(_mm_and_si128(hole, d), _mm_andnot_si128(hole, s));
 }
@@ -57,14 +62,6 @@ inline void blend_rows_8(std::uint8_t* dst, const std::uint8_t* src, std::size_t
         _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), r);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + last), _mm_unpackhi_epi64(r, r));
     }
-}
-
-// Rows under 8, a pixel at a time.
-inline void blend_rows_small(std::uint8_t* dst, const std::uint8_t* src, std::size_t count, std::int64_t rows,
-                             std::size_t src_pitch, std::size_t dst_pitch) {
-    for (; rows > 0; --rows, src += src_pitch, dst += dst_pitch)
-        for (std::size_t i = 0; i < count; ++i)
-            if (src[i] != 0) dst[i] = src[i];
 }
 
 void blend_rows_sse2(std::uint8_t* dst, const std::uint8_t* src, std::size_t count, std::int64_t rows,
@@ -88,7 +85,9 @@ void blend_rows_sse2(std::uint8_t* dst, const std::uint8_t* src, std::size_t cou
     }
 }
 
-#ifdef KESTREL_X86
+#endif
+
+#if defined(KESTREL_AVX2)
 __attribute__((target("avx2"))) inline __m256i load32(const std::uint8_t* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
@@ -115,25 +114,22 @@ __attribute__((target("avx2"))) void blend_rows_avx2(std::uint8_t* dst, const st
     }
 }
 
-bool machine_has_avx2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
-
-BlendRows& blend_rows() {
-    static BlendRows chosen = machine_has_avx2() ? blend_rows_avx2 : blend_rows_sse2;
-    return chosen;
-}
-#else
-// No AVX2 form off x86-64: the SSE2 rows serve alone (in the browser, as 128-bit vectors).
-bool machine_has_avx2() { return false; }
-constexpr BlendRows blend_rows_avx2 = blend_rows_sse2;
-
-BlendRows& blend_rows() {
-    static BlendRows chosen = blend_rows_sse2;
-    return chosen;
-}
 #endif
+
+// The transparent put's rows in the widest form in use.
+void blend_rows(std::uint8_t* dst, const std::uint8_t* src, std::size_t count, std::int64_t rows,
+                std::size_t src_pitch, std::size_t dst_pitch) {
+    switch (cpu::in_use()) {
+#if defined(KESTREL_AVX2)
+    case cpu::Form::V256: return blend_rows_avx2(dst, src, count, rows, src_pitch, dst_pitch);
+    case cpu::Form::V128: return blend_rows_sse2(dst, src, count, rows, src_pitch, dst_pitch);
+#elif defined(KESTREL_SSE2)
+    case cpu::Form::V256:
+    case cpu::Form::V128: return blend_rows_sse2(dst, src, count, rows, src_pitch, dst_pitch);
+#endif
+    default: return blend_rows_small(dst, src, count, rows, src_pitch, dst_pitch);
+    }
+}
 
 } // namespace
 
@@ -144,13 +140,6 @@ void write_image_header(uint8_t* image, int width, int height) {
     image[1] = static_cast<uint8_t>((word0 >> 8) & 0xFF);
     image[2] = static_cast<uint8_t>(word1 & 0xFF);
     image[3] = static_cast<uint8_t>((word1 >> 8) & 0xFF);
-}
-
-bool use_avx2_puts(bool wanted) {
-    static const bool has_avx2 = machine_has_avx2();
-    const bool avx2 = wanted && has_avx2;
-    blend_rows() = avx2 ? blend_rows_avx2 : blend_rows_sse2;
-    return avx2;
 }
 
 void put_image(uint8_t* target, int x, int y, const uint8_t* source, Put mode) {
@@ -175,7 +164,7 @@ void put_image_part(uint8_t* target, int x, int y, const uint8_t* source, ImageP
     uint8_t* dst = target + IMAGE_HEADER_BYTES + static_cast<std::size_t>(cy.lo) * tw
                    + static_cast<std::size_t>(cx.lo);
     if (mode == Put::Transparent) {
-        blend_rows()(dst, src, count, cy.hi - cy.lo, static_cast<std::size_t>(sw), static_cast<std::size_t>(tw));
+        blend_rows(dst, src, count, cy.hi - cy.lo, static_cast<std::size_t>(sw), static_cast<std::size_t>(tw));
         return;
     }
     for (std::int64_t row = cy.lo; row < cy.hi; ++row, src += sw, dst += tw) std::memmove(dst, src, count);

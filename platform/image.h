@@ -68,12 +68,6 @@ void put_image_part(uint8_t* target, float x, float y, const uint8_t* source, Im
 // The smallest part that holds every pixel of `image` that is not 0 (0 x 0 when none is).
 ImagePart solid_part(const uint8_t* image);
 
-// The transparent put goes through rows in SSE2 steps, or in AVX2 steps where the machine has
-// AVX2 (the first put chooses); the output is the same. For the tests of both forms: asks for
-// the AVX2 form or the SSE2 one, and returns whether AVX2 is now in use (never where the
-// machine lacks it).
-bool use_avx2_puts(bool wanted);
-
 // Fill the box with corners (x1, y1) and (x2, y2), both inclusive, in either order,
 // clipped to the target.
 void fill_box(uint8_t* target, int x1, int y1, int x2, int y2, uint8_t colour);

@@ -6,9 +6,11 @@
 #include <memory>
 #include <string>
 
+#include "platform/audio_ring.h"
+
 namespace platform {
 
-class SdlAudio {
+class SdlAudio final : public AudioSink {
 public:
     // Opens the default audio device and starts it. When there is none to be had (no sound
     // server or card, SDL's dummy driver, a busy device) `error` gets one line saying so and
@@ -23,7 +25,7 @@ public:
     bool playing() const { return device_ != nullptr; }
     // One game frame: AudioRing::FRAME_VALUES values, interleaved left, right. Never waits for
     // the device beyond the copy.
-    void push(const std::int16_t* frame);
+    void push(const std::int16_t* frame) override;
 
 private:
     struct Device;

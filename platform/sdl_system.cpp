@@ -17,13 +17,11 @@
 #include <vector>
 
 #include "platform/message_font.h"
+#include "platform/present.h"
 #include "platform/quote.h"
 #include "platform/sdl_clock.h"
 #include "platform/sdl_input.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace platform {
 
@@ -126,14 +124,18 @@ bool software_rasteriser(const std::string& gl) {
 // ---- the backend -----------------------------------------------------------------------------
 class SdlBackend final : public SdlSystem {
 public:
-    SdlBackend() : screen_(SCREEN_W * SCREEN_H, 0) {}
+    SdlBackend() : screen_(SCREEN_W * SCREEN_H, 0), page_(4 + PAGE_WIDTH * PAGE_HEIGHT + 1, 0) {}
     ~SdlBackend() override;
 
     // Everything that can fail; on failure `error` holds one line.
     bool open(std::string& error, bool allow_dummy, Renderer renderer);
 
     std::uint8_t* lock_screen() override { return screen_.data(); }
-    void unlock_screen() override { present(); }
+    void unlock_screen() override {
+        from_page_ = false;
+        present();
+    }
+    void show_page(const std::uint8_t* page) override;
     int pitch() const override { return SCREEN_W; }
     void set_palette(int index, std::uint32_t entry) override;
     bool key_down(int scancode) override;
@@ -170,6 +172,8 @@ private:
     bool shown_ = false;                // the window is mapped from the first picture on
 
     std::vector<std::uint8_t> screen_;
+    std::vector<std::uint8_t> page_;    // the game's last page shown, with header and spare byte
+    bool from_page_ = false;            // the picture is made from page_, not from screen_
     std::array<Rgb, 256> palette_{};
     std::array<Uint32, 256> lut_{};     // palette index -> texel in the texture's or surface's format
     SdlInput input_;
@@ -334,20 +338,34 @@ void SdlBackend::present() {
     }
     void* pixels = nullptr;
     int tex_pitch = 0;
+    // The game's page doubled and looked up in one pass, or the screen (messages) looked up.
+    auto convert = [this](void* to, int to_pitch) {
+        if (from_page_)
+            page_to_texels(page_.data(), lut_.data(), to, to_pitch);
+        else
+            palette_to_texels(screen_.data(), SCREEN_W, SCREEN_W, SCREEN_H, lut_.data(), to, to_pitch);
+    };
     if (renderer_) {
         if (SDL_LockTexture(texture_, nullptr, &pixels, &tex_pitch) == 0) {
-            palette_to_texels(screen_.data(), SCREEN_W, SCREEN_W, SCREEN_H, lut_.data(), pixels, tex_pitch);
+            convert(pixels, tex_pitch);
             SDL_UnlockTexture(texture_);
         }
     } else if (SDL_Surface* surface = SDL_GetWindowSurface(window_);
                surface && surface->w >= SCREEN_W && surface->h >= SCREEN_H && SDL_LockSurface(surface) == 0) {
-        pixels = surface->pixels;
-        tex_pitch = surface->pitch;
-        palette_to_texels(screen_.data(), SCREEN_W, SCREEN_W, SCREEN_H, lut_.data(), pixels, tex_pitch);
+        convert(surface->pixels, surface->pitch);
         SDL_UnlockSurface(surface);
     }
     show_picture();
     if (first_picture_at_ < 0) first_picture_at_ = clock_seconds();
+}
+
+// The game's frames: the page kept (a pause shows it again) and shown in one pass.
+void SdlBackend::show_page(const std::uint8_t* page) {
+    if (page) {
+        std::memcpy(page_.data(), page, page_.size());
+        from_page_ = true;
+    }
+    present();
 }
 
 // Puts the last frame into the window (again, after the window was uncovered).
@@ -468,6 +486,9 @@ double SdlBackend::wait_frame(float start) {
 
 void SdlBackend::print_line(const std::string& text) {
     std::fprintf(stderr, "%s\n", text.c_str());
+    // The message goes over the last picture: a game's page is doubled into the screen first.
+    if (from_page_) scale_2x(page_.data(), screen_.data(), SCREEN_W);
+    from_page_ = false;
     // Long lines wrap, at the last blank that fits where there is one.
     std::string rest = text;
     do {
@@ -536,36 +557,6 @@ void SdlBackend::wait_key() {
 
 
 } // namespace
-
-void palette_to_texels(const std::uint8_t* src, int src_pitch, int width, int rows, const std::uint32_t* lut,
-                       void* dst, int dst_pitch) {
-    auto* out_row = static_cast<std::uint8_t*>(dst);
-    for (int y = 0; y < rows; ++y, src += src_pitch, out_row += dst_pitch) {
-        int x = 0;
-#if defined(__SSE2__)
-        // Sixteen indices per pass, read as four words, looked up four at a time and stored
-        // as whole vectors: fewer instructions per pixel than a load and a store each, which
-        // is what the compiler makes of the plain loop.
-        for (; x + 16 <= width; x += 16) {
-            std::uint32_t words[4];
-            std::memcpy(words, src + x, sizeof words);
-            for (int k = 0; k < 4; ++k) {
-                const std::uint32_t w = words[k]; // little-endian: pixel x + 4k in the low byte
-                const __m128i lo = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(lut[w & 255])),
-                                                      _mm_cvtsi32_si128(static_cast<int>(lut[w >> 8 & 255])));
-                const __m128i hi = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(lut[w >> 16 & 255])),
-                                                      _mm_cvtsi32_si128(static_cast<int>(lut[w >> 24])));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out_row + 4 * static_cast<std::size_t>(x + 4 * k)),
-                                 _mm_unpacklo_epi64(lo, hi));
-            }
-        }
-#endif
-        for (; x < width; ++x) {
-            const std::uint32_t texel = lut[src[x]];
-            std::memcpy(out_row + 4 * static_cast<std::size_t>(x), &texel, 4);
-        }
-    }
-}
 
 std::unique_ptr<SdlSystem> make_sdl_system(std::string& error, bool allow_dummy, Renderer renderer) {
     auto system = std::make_unique<SdlBackend>();

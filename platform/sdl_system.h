@@ -44,9 +44,4 @@ public:
 std::unique_ptr<SdlSystem> make_sdl_system(std::string& error, bool allow_dummy = false,
                                            Renderer renderer = Renderer::Fit);
 
-// The palette lookup of the presentation: `rows` rows of `width` palette indices (a multiple of
-// 16; `src_pitch` bytes apart) become 32-bit texels through `lut`, `dst_pitch` bytes apart.
-void palette_to_texels(const std::uint8_t* src, int src_pitch, int width, int rows, const std::uint32_t* lut,
-                       void* dst, int dst_pitch);
-
 } // namespace platform

@@ -1,6 +1,8 @@
 // platform/system.cpp -- the installed backend and the palette's 6-bit scaling.
 #include "platform/system.h"
 
+#include "platform/present.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -28,5 +30,11 @@ System& sys() {
 }
 
 void set_system(System* system) { installed = system; }
+
+void System::show_page(const std::uint8_t* page) {
+    std::uint8_t* screen = lock_screen();
+    if (screen && page) scale_2x(page, screen, pitch());
+    unlock_screen();
+}
 
 } // namespace platform

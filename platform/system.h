@@ -35,6 +35,11 @@ public:
     virtual void unlock_screen() = 0;
     virtual int pitch() const = 0;
 
+    // Shows the game's page (platform/present.h: 320x240 with its header and spare byte)
+    // doubled with the Scale2x rule. By default through the screen: lock, scale_2x, unlock;
+    // a backend that shows texels does it in one pass (page_to_texels).
+    virtual void show_page(const std::uint8_t* page);
+
     // Palette entry i (0..255) from a palette-file entry.
     virtual void set_palette(int index, std::uint32_t entry) = 0;
 

@@ -5,6 +5,8 @@
 // file of the project that includes Emscripten's headers; it knows nothing of the game.
 #include "platform/web_system.h"
 
+#include "platform/present.h"
+
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
@@ -108,6 +110,7 @@ struct WebKeys {
 
 WebSystem::WebSystem(const char* canvas, Pace pace)
     : canvas_(canvas), screen_(static_cast<std::size_t>(SCREEN_W) * SCREEN_H, 0),
+      page_(4 + static_cast<std::size_t>(PAGE_WIDTH) * PAGE_HEIGHT + 1, 0),
       rgba_(screen_.size(), rgba({0, 0, 0})), pad_(std::make_unique<EmscriptenGamepadEvent>()),
       pacing_(pace, browser_seconds()) {
     lut_.fill(rgba({0, 0, 0}));
@@ -145,7 +148,18 @@ void WebSystem::set_palette(int index, std::uint32_t entry) {
 
 // The page paints at most once per animation frame, so the screen is converted only then:
 // a screen shown over by the next frame of the same animation frame costs nothing more.
-void WebSystem::unlock_screen() { shown_ = false; }
+void WebSystem::unlock_screen() {
+    shown_ = false;
+    from_page_ = false;
+}
+
+void WebSystem::show_page(const std::uint8_t* page) {
+    if (page) {
+        std::memcpy(page_.data(), page, page_.size());
+        from_page_ = true;
+    }
+    shown_ = false;
+}
 
 bool WebSystem::key_down(int scancode) {
     return scancode >= 0 && scancode < KEY_COUNT && held_.test(static_cast<std::size_t>(scancode));
@@ -202,14 +216,10 @@ void WebSystem::run_due_frames() {
 
 void WebSystem::show() {
     if (shown_) return;
-    const std::uint8_t* src = screen_.data();
-    std::uint32_t* dst = rgba_.data();
-    for (std::size_t i = 0, n = screen_.size(); i < n; i += 4) {
-        dst[i] = lut_[src[i]];
-        dst[i + 1] = lut_[src[i + 1]];
-        dst[i + 2] = lut_[src[i + 2]];
-        dst[i + 3] = lut_[src[i + 3]];
-    }
+    if (from_page_)
+        page_to_texels(page_.data(), lut_.data(), rgba_.data(), SCREEN_W * 4);
+    else
+        palette_to_texels(screen_.data(), SCREEN_W, SCREEN_W, SCREEN_H, lut_.data(), rgba_.data(), SCREEN_W * 4);
     kestrel_show(canvas_.c_str(), rgba_.data(), SCREEN_W, SCREEN_H);
     shown_ = true;
 }

@@ -32,6 +32,9 @@ public:
     std::uint8_t* lock_screen() override { return screen_.data(); }
     // The page shows the screen through the palette at the end of this animation frame.
     void unlock_screen() override;
+    // The same for the game's page: kept as it is now, doubled and looked up in one pass
+    // when the animation frame ends.
+    void show_page(const std::uint8_t* page) override;
     int pitch() const override { return SCREEN_W; }
     void set_palette(int index, std::uint32_t entry) override;
     bool key_down(int scancode) override;
@@ -79,6 +82,8 @@ private:
 
     std::string canvas_;
     std::vector<std::uint8_t> screen_;
+    std::vector<std::uint8_t> page_;        // the game's last page shown, with header and spare byte
+    bool from_page_ = false;                // the page, not the screen, is what to show
     std::vector<std::uint32_t> rgba_;       // the screen as the canvas takes it, RGBA bytes
     std::array<std::uint32_t, 256> lut_{};  // palette index -> RGBA pixel
     std::bitset<KEY_COUNT> live_;           // the keyboard's keys held

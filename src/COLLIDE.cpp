@@ -5,8 +5,9 @@
 
 #include <algorithm>
 #include <array>
-#include <emmintrin.h>
+#include <bit>
 
+#include "platform/contact.h"
 #include "platform/image.h"
 #include "src/OBJECTS.h"
 #include "src/SCREEN.h"
@@ -76,27 +77,16 @@ public:
         x0_[i] = b.x0, y0_[i] = b.y0, x1_[i] = b.x1, y1_[i] = b.y1;
     }
     // Bit i set for every box i that may meet `b`: not (b.x0 > x1 or x0 > b.x1 or the same
-    // in y). SSE2, four boxes a step, as on every x86-64 machine.
+    // in y), four boxes a step where the machine has vectors.
     Bits near(const Box& b) const {
         Bits bits{};
-        const __m128i bx0 = _mm_set1_epi32(b.x0), by0 = _mm_set1_epi32(b.y0);
-        const __m128i bx1 = _mm_set1_epi32(b.x1), by1 = _mm_set1_epi32(b.y1);
-        for (std::size_t step = 0; step < STEPS; ++step) {
-            const std::size_t i = step * 4;
-            const __m128i apart = _mm_or_si128(
-                _mm_or_si128(_mm_cmpgt_epi32(bx0, load(x1_, i)), _mm_cmpgt_epi32(load(x0_, i), bx1)),
-                _mm_or_si128(_mm_cmpgt_epi32(by0, load(y1_, i)), _mm_cmpgt_epi32(load(y0_, i), by1)));
-            const auto four = static_cast<std::uint64_t>(~_mm_movemask_ps(_mm_castsi128_ps(apart)) & 0xF);
-            bits[i / 64] |= four << (i % 64);
-        }
+        platform::boxes_meeting(x0_.data(), y0_.data(), x1_.data(), y1_.data(), STEPS * 4, {b.x0, b.y0, b.x1, b.y1},
+                                bits.data());
         return bits;
     }
 
 private:
     using Column = std::array<std::int32_t, STEPS * 4>;
-    static __m128i load(const Column& c, std::size_t i) {
-        return _mm_load_si128(reinterpret_cast<const __m128i*>(c.data() + i));
-    }
     alignas(16) Column x0_, y0_, x1_, y1_;
 };
 
@@ -105,7 +95,7 @@ template <class Bits, class Visit>
 void each_bit(const Bits& bits, Visit visit) {
     for (std::size_t w = 0; w < bits.size(); ++w)
         for (std::uint64_t word = bits[w]; word != 0; word &= word - 1)
-            visit(w * 64 + static_cast<std::size_t>(__builtin_ctzll(word)));
+            visit(w * 64 + static_cast<std::size_t>(std::countr_zero(word)));
 }
 
 // ---- the scenery map ------------------------------------------------------------------------------
@@ -121,20 +111,9 @@ public:
     static_assert(PAGE_W % 16 == 0 && PAGE_H % CELL == 0 && COLS <= 64);
 
     explicit SceneryMap(const std::uint8_t* page) {
-        for (int r = 0; r < ROWS; ++r) {
-            // The cell row's 8 pixel rows ORed together, then its 40 cells tested 16 pixels a step.
-            const std::uint8_t* row = page + static_cast<std::ptrdiff_t>(r) * CELL * PAGE_W;
-            std::uint64_t cells = 0;
-            for (int x = 0; x < PAGE_W; x += 16) {
-                __m128i any = _mm_setzero_si128();
-                for (int y = 0; y < CELL; ++y)
-                    any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + y * PAGE_W + x)));
-                const unsigned empty = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())));
-                if ((empty & 0xFFu) != 0xFFu) cells |= std::uint64_t{1} << (x / CELL);
-                if ((empty >> 8) != 0xFFu) cells |= std::uint64_t{1} << (x / CELL + 1);
-            }
-            cells_[static_cast<std::size_t>(r)] = cells;
-        }
+        for (int r = 0; r < ROWS; ++r)
+            cells_[static_cast<std::size_t>(r)] =
+                platform::filled_cells(page + static_cast<std::ptrdiff_t>(r) * CELL * PAGE_W, PAGE_W, PAGE_W);
     }
     // Whether the page may hold something under the party's box (false: it holds only 0 there).
     bool may_touch(const Party& p) const {

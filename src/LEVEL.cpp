@@ -420,8 +420,8 @@ void draw_floor(std::int32_t SCALEX, std::int32_t SCALEY, std::int32_t SCALEZ, s
     if (!IMAGE || !SCREEN_BUFFER_PTR || SCALEX == 0) return;
     const std::uint8_t* tex = IMAGE + platform::IMAGE_HEADER_BYTES;
     const float ANGLE_RAD = num::f32(ANGLE * num::PI / 180.0);
-    const float XV = num::f32(std::cos(static_cast<double>(ANGLE_RAD)));
-    const float YV = num::f32(std::sin(static_cast<double>(ANGLE_RAD)));
+    const float XV = num::f32(num::cos(static_cast<double>(ANGLE_RAD)));
+    const float YV = num::f32(num::sin(static_cast<double>(ANGLE_RAD)));
     // The product is an int32 one: wrapped like the 32-bit multiply it stands for.
     const std::int32_t height = static_cast<std::int32_t>(static_cast<std::int64_t>(SCALEY) * SCALEZ);
 

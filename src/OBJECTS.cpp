@@ -124,7 +124,7 @@ void OBJECTTYPE::DO_ENEMIES(SHIPTYPE& SHIP) {
         // itself; its bullet mode is 0 then, so it fires nothing.
         enemy.M_BULLET_DELAY = enemy.M_BULLET_DELAY - 1;
         if (enemy.M_BULLET_DELAY < 0) {
-            const float angle = num::f32(std::atan2(static_cast<double>(SHIP.M_Y) - enemy.M_Y,
+            const float angle = num::f32(num::atan2(static_cast<double>(SHIP.M_Y) - enemy.M_Y,
                                                     static_cast<double>(SHIP.M_X) - enemy.M_X));
             enemy.M_BULLET_DELAY = num::round_even(platform::random_draw() * 156) + 100;
             START_BULLET(SHIP, static_cast<std::int32_t>(i), TAG_ENEMY, angle);

@@ -220,8 +220,8 @@ void OBJECTTYPE::MODESET_BULLETS(SHIPTYPE&, std::int32_t IDX, std::int32_t BULLE
     b.INIT(num::round_even(e.M_X), num::round_even(e.M_Y), e.M_BULLET_TYPE);
     SOUND_RAISE(SOUND_BULLET, e.M_X);
     // Exact sine and cosine of the radian angle, not the degree tables.
-    b.M_XV = num::f32(std::cos(static_cast<double>(ANGLE)) * e.M_BULLET_SPEED);
-    b.M_YV = num::f32(std::sin(static_cast<double>(ANGLE)) * e.M_BULLET_SPEED);
+    b.M_XV = num::f32(num::cos(static_cast<double>(ANGLE)) * e.M_BULLET_SPEED);
+    b.M_YV = num::f32(num::sin(static_cast<double>(ANGLE)) * e.M_BULLET_SPEED);
 }
 
 void OBJECTTYPE::COPY_BULLETS(MAINENEMYTYPE& MAINENEMY) {

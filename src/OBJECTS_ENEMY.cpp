@@ -94,7 +94,7 @@ void ENEMYTYPE::ENEMY_AI_KAMIKAZE(SHIPTYPE& SHIP, const float* PM_SIN, const flo
     M_COUNTER = M_COUNTER + 1;
     // In its 100th frame it turns once on where the ship is now, and dives.
     if (M_COUNTER == 100 && M_TARGETING != -1) {
-        const double a = std::atan2(static_cast<double>(SHIP.M_Y) - M_Y, static_cast<double>(SHIP.M_X) - M_X);
+        const double a = num::atan2(static_cast<double>(SHIP.M_Y) - M_Y, static_cast<double>(SHIP.M_X) - M_X);
         M_ANGLE = motion::wrap_degree(num::round_even(a * 180.0 / num::PI));
         M_XV = num::f32(static_cast<double>(M_SHOT_SPEED) * motion::at_degree(PM_COS, M_ANGLE));
         M_YV = num::f32(static_cast<double>(M_SHOT_SPEED) * motion::at_degree(PM_SIN, M_ANGLE));

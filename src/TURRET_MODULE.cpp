@@ -38,8 +38,8 @@ inline void give_look(const TURRET_TYPE& t, BULLET_TYPE& b) {
 // Look, animation and damage stay what the slot's last refresh gave it.
 void spawn(const TURRET_TYPE& t, BULLET_TYPE& b, std::int32_t a, float speed) {
     const float ANGLE_RAD = num::f32(static_cast<double>(a) * DEG_TO_RAD);
-    const double c = std::cos(static_cast<double>(ANGLE_RAD));
-    const double s = std::sin(static_cast<double>(ANGLE_RAD));
+    const double c = num::cos(static_cast<double>(ANGLE_RAD));
+    const double s = num::sin(static_cast<double>(ANGLE_RAD));
     b.X = num::f32(c * static_cast<double>(t.RADIUS) + static_cast<double>(t.X));
     b.Y = num::f32(s * static_cast<double>(t.RADIUS) + static_cast<double>(t.Y));
     b.XV = num::f32(c * static_cast<double>(speed));
@@ -232,7 +232,7 @@ void TURRET_TYPE::SHOOT(std::int32_t LIST_CHANGED) {
         if (SPAWNDELAY < 0) {
             if (BULLETCOUNTER == 0) {
                 // A wave begins: turn toward the aim point; the rest of the wave keeps it.
-                const float ANGLE = num::f32(std::atan2(static_cast<double>(TARGETY) - static_cast<double>(Y),
+                const float ANGLE = num::f32(num::atan2(static_cast<double>(TARGETY) - static_cast<double>(Y),
                                                  static_cast<double>(TARGETX) - static_cast<double>(X)));
                 ROTATION = num::round_even(RAD_TO_DEG * static_cast<double>(ANGLE));
             }

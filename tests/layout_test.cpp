@@ -10,7 +10,9 @@
 // includes only sound/, src/ and platform/, and neither src/ nor platform/ includes it.
 // And the rules written once stay once: outside the rule files no line of src/ steps an
 // animation counter or wraps a degree by hand, and no statement draws twice from the random
-// source. Reads the source tree, links nothing of ours.
+// source. src/ holds no machine code (intrinsics, per-function targets, CPU probes, compiler
+// bit scans: platform/cpu.h chooses) and calls no transcendental function of the C library
+// (the game has its own, src/numbers.h). Reads the source tree, links nothing of ours.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -258,6 +260,69 @@ TEST(Layout, EveryIncludeKeepsTheRules) {
         }
     }
     ASSERT_GT(seen, 20u) << "no includes found under " << root;
+}
+
+// ---- the same game on every machine -------------------------------------------------------------
+
+// What ties the game core to one kind of processor or one C library, on a line outside its
+// comments: a vector intrinsics header, an intrinsic or vector type, a per-function target, a
+// CPU probe, a compiler bit scan (std::countr_zero and its kin serve), or a libm sine, cosine,
+// arc tangent, exponential, logarithm or power, whose last bit differs between libraries.
+std::string machine_tie(std::string line) {
+    const std::size_t comment = line.find("//");
+    if (comment != std::string::npos) line.erase(comment);
+    static const struct { std::regex pattern; const char* what; } ties[] = {
+        {std::regex(R"(#\s*include\s*[<"]\s*(\w*intrin\.h|wasm_simd128\.h|arm_neon\.h|arm_sve\.h))"), "a vector intrinsics header"},
+        {std::regex(R"(\b_mm\d*_\w+|\b__m(64|128|256|512)\w*|\bv128_t\b|\bwasm_\w+\()"), "a vector intrinsic or type"},
+        {std::regex(R"(__attribute__\s*\(\(\s*target)"), "a per-function target"},
+        {std::regex(R"(__builtin_cpu_\w+)"), "a CPU probe"},
+        {std::regex(R"(__builtin_(ctz|clz|ffs|popcount|parity)\w*)"), "a compiler bit scan"},
+        {std::regex(R"(\bstd::(a?sinh?|a?cosh?|a?tanh?|atan2|exp2?|expm1|log(2|10|1p)?|pow|hypot|cbrt)f?\s*\()"),
+         "a transcendental function of the C library"},
+    };
+    for (const auto& t : ties)
+        if (std::regex_search(line, t.pattern)) return t.what;
+    return {};
+}
+
+TEST(Layout, RecognisesWhatTiesTheCoreToAMachine) {
+    const struct { const char* line; bool tie; } cases[] = {
+        {"#include <emmintrin.h>", true},
+        {"#  include <immintrin.h>", true},
+        {"#include <wasm_simd128.h>", true},
+        {"#include <arm_neon.h>", true},
+        {"    const __m128i zero = _mm_setzero_si128();", true},
+        {"    __m256i v;", true},
+        {"const v128_t E = wasm_v128_load(row);", true},
+        {"__attribute__((target(\"avx2\"))) void f();", true},
+        {"    __builtin_cpu_init();", true},
+        {"    return __builtin_ctzll(word);", true},
+        {"    const double a = std::atan2(y, x);", true},
+        {"    b.M_XV = num::f32(std::cos(angle) * speed);", true},
+        {"    return std::countr_zero(word);", false},
+        {"    const double a = num::atan2(y, x);", false},
+        {"    const double r = std::sqrt(d) + std::floor(v) + std::nearbyint(w);", false},
+        {"#include \"platform/contact.h\"", false},
+        {"    // the SSE2 form (_mm_movemask_epi8) lives in platform/contact.cpp", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(!machine_tie(c.line).empty(), c.tie) << c.line;
+}
+
+TEST(Layout, TheCoreIsTheSameOnEveryMachine) {
+    const fs::path root = KESTREL_SOURCE_DIR;
+    int scanned = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(root / "src")) {
+        if (!entry.is_regular_file() || !is_source(entry.path())) continue;
+        ++scanned;
+        std::ifstream in(entry.path());
+        std::string line;
+        for (int n = 1; std::getline(in, line); ++n) {
+            const std::string tie = machine_tie(line);
+            EXPECT_TRUE(tie.empty()) << fs::relative(entry.path(), root).generic_string() << ":" << n << " holds " << tie
+                                     << " (vector code belongs in platform/, maths in src/numbers.h): " << line;
+        }
+    }
+    ASSERT_GT(scanned, 10) << "no sources found under " << root / "src";
 }
 
 // ---- rules written once ---------------------------------------------------------------------

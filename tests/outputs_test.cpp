@@ -244,6 +244,10 @@ TEST(LowMemory, StartUpEndsNormallyOrInTheOneLine) {
             ++normal;
             continue;
         }
+        // At the very bottom the loader cannot map the C library (127), or the C++ runtime
+        // has not the memory to raise its first exception at all and ends the process before
+        // any code of ours can answer: below what a program can do anything about.
+        if (r.code == 127 || r.err.find("terminate called without an active exception") != std::string::npos) continue;
         ++refused;
         EXPECT_EQ(r.code, 1);
         // The one failure the game reports itself, a bitmap's memory, shows its own message

@@ -14,12 +14,14 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/cpu.h"
 #include "platform/files.h"
 #include "platform/headless.h"
 #include "platform/image.h"
 #include "platform/random.h"
 #include "platform/system.h"
 #include "support/bmp_fixture.h"
+#include "support/cpu_forms.h"
 
 using bmp_fixture::ScratchDir;
 
@@ -148,11 +150,9 @@ Image random_image(int w, int h, int holes, std::uint32_t& seed) {
 
 TEST(PutImage, BothRowFormsMatchThePixelByPixelRuleOnRandomSprites) {
     // Sprites 1 to 70 wide, from solid to almost empty, anywhere on a target they may overhang:
-    // the SSE2 steps and (where the machine has them) the AVX2 steps give the plain rule's page.
+    // every form of the rows (platform/cpu.h) gives the pixel-by-pixel rule's page.
     std::uint32_t seed = 17;
-    for (const bool avx2 : {false, true}) {
-        if (platform::use_avx2_puts(avx2) != avx2) continue;  // no AVX2 here
-        SCOPED_TRACE(avx2 ? "AVX2" : "SSE2");
+    fixture::in_every_form([&](platform::cpu::Form) {
         for (int trial = 0; trial < 3000; ++trial) {
             seed = seed * 1664525u + 1013904223u;
             const int w = 1 + static_cast<int>(seed >> 8) % 70, h = 1 + static_cast<int>(seed >> 16) % 6;
@@ -163,8 +163,7 @@ TEST(PutImage, BothRowFormsMatchThePixelByPixelRuleOnRandomSprites) {
             platform::put_image(target.data(), x, y, src.data(), platform::Put::Transparent);
             ASSERT_EQ(target.bytes, expected.bytes) << w << "x" << h << " at " << x << "," << y;
         }
-    }
-    platform::use_avx2_puts(true);
+    });
 }
 
 TEST(PutImage, APartIsPutAsTheWholeImageWouldBeThere) {

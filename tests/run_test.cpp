@@ -347,6 +347,7 @@ TEST(HeadlessRun, ShipFliesInThenKeepsToItsBoxAndFires) {
 }
 
 TEST(GameProgram, WithoutADisplaySaysSoInOneLineAndFails) {
+    if (!fs::exists(testrun::binary_dir() / "kestrel")) GTEST_SKIP() << "built without SDL2: there is no window program";
     const path err = testrun::temp_folder("nodisplay") / "err.txt";
     // The last case leaves the driver to SDL with no runtime folder, where its Wayland attempt
     // used to print a line of its own before ours.

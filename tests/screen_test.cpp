@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/cpu.h"
 #include "platform/headless.h"
 #include "platform/image.h"
+#include "platform/present.h"
 #include "src/SCREEN.h"
 #include "support/page_fixture.h"
 
@@ -26,11 +28,15 @@ Bytes blank_page(std::uint8_t colour = 0) {
 }
 std::uint8_t& px(Bytes& page, int x, int y) { return page[4 + static_cast<std::size_t>(y) * PAGE_W + x]; }
 
-using Form = void (*)(const std::uint8_t*, std::uint8_t*, int);
+using Form = platform::cpu::Form;
+constexpr Form PLAIN = Form::PLAIN;
 
+// The page doubled by platform::scale_2x in one form.
 Bytes doubled(Form form, const Bytes& page, int pitch = SW) {
     Bytes screen(static_cast<std::size_t>(pitch) * SH, 0xEE);
-    form(page.data(), screen.data(), pitch);
+    platform::cpu::use(form);
+    platform::scale_2x(page.data(), screen.data(), pitch);
+    platform::cpu::use(platform::cpu::best());
     return screen;
 }
 
@@ -42,10 +48,11 @@ std::array<int, 4> block(const Bytes& screen, int x, int y) {
 }
 using Block = std::array<int, 4>;
 
-// Every form this machine can run, by name.
+// Every vector form this machine can run, by name.
 std::vector<std::pair<std::string, Form>> forms() {
-    std::vector<std::pair<std::string, Form>> f = {{"dispatch", SCALE_2X_PAGE}, {"sse2", SCALE_2X_PAGE_SSE2}};
-    if (SCALE_2X_AVX2_SUPPORTED()) f.emplace_back("avx2", SCALE_2X_PAGE_AVX2);
+    std::vector<std::pair<std::string, Form>> f;
+    for (int i = 1; i <= static_cast<int>(platform::cpu::best()); ++i)
+        f.emplace_back(platform::cpu::name(static_cast<Form>(i)), static_cast<Form>(i));
     return f;
 }
 
@@ -53,7 +60,7 @@ std::vector<std::pair<std::string, Form>> forms() {
 
 TEST(Scale2x, OneColourPageDoublesToOneColourScreen) {
     for (const int c : {0, 1, 0x7F, 0xFF}) {
-        const Bytes screen = doubled(SCALE_2X_REFERENCE, blank_page(static_cast<std::uint8_t>(c)));
+        const Bytes screen = doubled(PLAIN, blank_page(static_cast<std::uint8_t>(c)));
         // The header's last byte and the spare byte are 0: only the first and last blocks
         // see them, and one unequal neighbour alone cannot change a corner.
         EXPECT_EQ(screen, Bytes(static_cast<std::size_t>(SW) * SH, static_cast<std::uint8_t>(c))) << c;
@@ -63,7 +70,7 @@ TEST(Scale2x, OneColourPageDoublesToOneColourScreen) {
 TEST(Scale2x, SinglePixelBecomesABlockAndItsNeighboursStay) {
     Bytes page = blank_page();
     px(page, 100, 50) = 9;
-    const Bytes screen = doubled(SCALE_2X_REFERENCE, page);
+    const Bytes screen = doubled(PLAIN, page);
     EXPECT_EQ(block(screen, 100, 50), (Block{9, 9, 9, 9}));
     for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx)
@@ -75,7 +82,7 @@ TEST(Scale2x, SinglePixelBecomesABlockAndItsNeighboursStay) {
 TEST(Scale2x, DiagonalStaircaseIsSmoothed) {
     Bytes page = blank_page();
     for (int i = 0; i < 20; ++i) px(page, 50 + i, 30 + i) = 6;
-    const Bytes screen = doubled(SCALE_2X_REFERENCE, page);
+    const Bytes screen = doubled(PLAIN, page);
     // Pixel (x + 1, y) beside the step: D and H are 6, B and F are 0 -> its bottom-left is 6.
     EXPECT_EQ(block(screen, 51, 30), (Block{0, 0, 6, 0}));
     // Pixel (x, y + 1) below the step: B and F are 6 -> its top-right is 6.
@@ -89,29 +96,29 @@ TEST(Scale2x, NeighboursRunOnAcrossRowEndsIntoHeaderAndSpareByte) {
     Bytes page = blank_page();
     px(page, 319, 0) = 4;  // D of (0, 1)
     px(page, 0, 0) = 4;    // B of (0, 1)
-    EXPECT_EQ(block(doubled(SCALE_2X_REFERENCE, page), 0, 1), (Block{4, 0, 0, 0}));
+    EXPECT_EQ(block(doubled(PLAIN, page), 0, 1), (Block{4, 0, 0, 0}));
 
     // The right neighbour of a row's last pixel is the first pixel of the row below.
     page = blank_page();
     px(page, 0, 101) = 5;    // F of (319, 100)
     px(page, 319, 101) = 5;  // H of (319, 100)
-    EXPECT_EQ(block(doubled(SCALE_2X_REFERENCE, page), 319, 100), (Block{0, 0, 0, 5}));
+    EXPECT_EQ(block(doubled(PLAIN, page), 319, 100), (Block{0, 0, 0, 5}));
 
     // Pixel (0, 0): D is the header's last byte (0 for a 320x240 page); above row 0, B
     // counts as E itself.
     page = blank_page(3);
     px(page, 0, 1) = 0;  // H
-    EXPECT_EQ(block(doubled(SCALE_2X_REFERENCE, page), 0, 0), (Block{3, 3, 0, 3}));  // D = H
+    EXPECT_EQ(block(doubled(PLAIN, page), 0, 0), (Block{3, 3, 0, 3}));  // D = H
     page[3] = 3;  // were that byte 3, D = F: plainly doubled
-    EXPECT_EQ(block(doubled(SCALE_2X_REFERENCE, page), 0, 0), (Block{3, 3, 3, 3}));
+    EXPECT_EQ(block(doubled(PLAIN, page), 0, 0), (Block{3, 3, 3, 3}));
 
     // Pixel (319, 239): F is the spare byte; below row 239, H counts as E itself.
     page = blank_page();
     px(page, 319, 238) = 8;  // B
     px(page, 318, 239) = 8;  // D
-    EXPECT_EQ(block(doubled(SCALE_2X_REFERENCE, page), 319, 239), (Block{8, 0, 0, 0}));
+    EXPECT_EQ(block(doubled(PLAIN, page), 319, 239), (Block{8, 0, 0, 0}));
     page[PAGE_BYTES - 1] = 8;  // were the spare byte 8, F = D: plainly doubled
-    EXPECT_EQ(block(doubled(SCALE_2X_REFERENCE, page), 319, 239), (Block{0, 0, 0, 0}));
+    EXPECT_EQ(block(doubled(PLAIN, page), 319, 239), (Block{0, 0, 0, 0}));
 }
 
 TEST(Scale2x, TopAndBottomRowsSeeOnlyTheirSideNeighbours) {
@@ -119,13 +126,13 @@ TEST(Scale2x, TopAndBottomRowsSeeOnlyTheirSideNeighbours) {
     // a neighbour; the inner side still follows the rule.
     Bytes page = blank_page();
     px(page, 10, 0) = 2;  // E; D, F, H are 0
-    EXPECT_EQ(block(doubled(SCALE_2X_REFERENCE, page), 10, 0), (Block{2, 2, 2, 2}));
+    EXPECT_EQ(block(doubled(PLAIN, page), 10, 0), (Block{2, 2, 2, 2}));
     px(page, 11, 0) = 7;  // F = 7, D = 0, H = 0 -> D = H: bottom-left takes D
-    EXPECT_EQ(block(doubled(SCALE_2X_REFERENCE, page), 10, 0), (Block{2, 2, 0, 2}));
+    EXPECT_EQ(block(doubled(PLAIN, page), 10, 0), (Block{2, 2, 0, 2}));
     page = blank_page();
     px(page, 10, 239) = 2;
     px(page, 11, 239) = 7;
-    EXPECT_EQ(block(doubled(SCALE_2X_REFERENCE, page), 10, 239), (Block{0, 2, 2, 2}));
+    EXPECT_EQ(block(doubled(PLAIN, page), 10, 239), (Block{0, 2, 2, 2}));
 }
 
 // ---- every form gives the plain rule's output -------------------------------------------------
@@ -157,7 +164,7 @@ TEST(Scale2x, EveryFormMatchesThePlainRule) {
     pages.emplace_back("stripes on the vector width", stripes);
 
     for (const auto& [what, page] : pages) {
-        const Bytes want = doubled(SCALE_2X_REFERENCE, page);
+        const Bytes want = doubled(PLAIN, page);
         for (const auto& [name, form] : forms()) {
             const Bytes got = doubled(form, page);
             long first = -1;
@@ -173,10 +180,10 @@ TEST(Scale2x, RowsFollowAWiderPitchAndLeaveThePaddingAlone) {
     Bytes page = blank_page();
     std::mt19937 rng(7);
     for (int i = 0; i < PAGE_W * PAGE_H; ++i) page[4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(rng() % 3 + 1);
-    const Bytes narrow = doubled(SCALE_2X_REFERENCE, page);
+    const Bytes narrow = doubled(PLAIN, page);
     constexpr int PITCH = 704;
     std::vector<std::pair<std::string, Form>> all = forms();
-    all.emplace_back("reference", SCALE_2X_REFERENCE);
+    all.emplace_back("plain", PLAIN);
     for (const auto& [name, form] : all) {
         SCOPED_TRACE(name);
         const Bytes wide = doubled(form, page, PITCH);
@@ -201,7 +208,7 @@ TEST(Scale2x, PresentsThePageOnTheLockedScreen) {
     std::uint8_t* header = page.data();
     SCALE_2X(header);
     EXPECT_EQ(machine.presented(), 1);
-    EXPECT_EQ(machine.screen(), doubled(SCALE_2X_REFERENCE, page));
+    EXPECT_EQ(machine.screen(), doubled(PLAIN, page));
     EXPECT_EQ(header, page.data());
 }
 

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "platform/headless.h"
+#include "platform/image.h"
+#include "platform/present.h"
 #include "platform/sdl_system.h"
 #include "tests/support/sdl_testing.h"
 #include "src/SHIP.h"
@@ -421,31 +423,31 @@ TEST(SdlBackendPicture, EveryScreenByteShowsInItsPaletteColour) {
     }
 }
 
-// The lookup itself over widths that are not a multiple of its run of sixteen and rows that lie
-// apart by more than their width: each texel from its index, nothing written beside the rows.
-TEST(PaletteToTexels, ConvertsEachRowAndTouchesNothingElse) {
-    std::vector<std::uint32_t> lut(256);
-    for (std::size_t i = 0; i < 256; ++i) lut[i] = 0x9E3779B9u * static_cast<std::uint32_t>(i + 1);
-    for (const int width : {0, 1, 5, 15, 16, 21, 47, 640}) {
-        const int rows = 3, src_pitch = width + 7, dst_pitch = width * 4 + 12;
-        std::vector<std::uint8_t> src(static_cast<std::size_t>(src_pitch) * rows);
-        for (std::size_t i = 0; i < src.size(); ++i) src[i] = static_cast<std::uint8_t>(i * 29 + 3);
-        constexpr std::uint8_t GUARD = 0xA5;
-        std::vector<std::uint8_t> dst(static_cast<std::size_t>(dst_pitch) * rows + 16, GUARD);
-        platform::palette_to_texels(src.data(), src_pitch, width, rows, lut.data(), dst.data(), dst_pitch);
-        for (int y = 0; y < rows; ++y) {
-            for (int x = 0; x < width; ++x) {
-                std::uint32_t texel = 0;
-                std::memcpy(&texel, &dst[static_cast<std::size_t>(y * dst_pitch + 4 * x)], 4);
-                ASSERT_EQ(texel, lut[src[static_cast<std::size_t>(y * src_pitch + x)]])
-                    << "width " << width << ", texel (" << x << ", " << y << ")";
-            }
-            for (int b = width * 4; b < dst_pitch; ++b)
-                ASSERT_EQ(dst[static_cast<std::size_t>(y * dst_pitch + b)], GUARD)
-                    << "width " << width << ": byte " << b << " of row " << y << " beyond the texels written";
+// The game's frames take the one pass from the page: the picture is the page doubled by the
+// Scale2x rule, each pixel in its palette colour, in the window's surface as in a texture.
+TEST(SdlBackendPicture, AShownPageIsThePageDoubledInItsPaletteColours) {
+    std::vector<std::uint8_t> page(4 + platform::PAGE_WIDTH * platform::PAGE_HEIGHT + 1, 0);
+    platform::write_image_header(page.data(), platform::PAGE_WIDTH, platform::PAGE_HEIGHT);
+    for (int y = 0; y < platform::PAGE_HEIGHT; ++y)
+        for (int x = 0; x < platform::PAGE_WIDTH; ++x)  // edges of every slope for the rule to round
+            page[4 + static_cast<std::size_t>(y) * platform::PAGE_WIDTH + x] =
+                static_cast<std::uint8_t>((x + y / 3) % 5 * 50 + (x * y) % 3);
+    std::vector<std::uint8_t> doubled(static_cast<std::size_t>(platform::SCREEN_W) * platform::SCREEN_H);
+    platform::scale_2x(page.data(), doubled.data(), platform::SCREEN_W);
+    for (const auto renderer : {platform::Renderer::Software, platform::Renderer::Accelerated}) {
+        SCOPED_TRACE(renderer == platform::Renderer::Software ? "the window's surface" : "a renderer");
+        std::unique_ptr<platform::SdlSystem> system = dummy_backend(renderer);
+        ASSERT_TRUE(system);
+        for (int i = 0; i < 256; ++i) system->set_palette(i, noisy_entry(i));
+        system->show_page(page.data());
+        std::vector<platform::Rgb> picture;
+        ASSERT_TRUE(sdl_testing::shown_picture(*system, picture));
+        ASSERT_EQ(picture.size(), doubled.size());
+        for (std::size_t i = 0; i < doubled.size(); ++i) {
+            const platform::Rgb want = platform::palette_rgb(noisy_entry(doubled[i]));
+            ASSERT_TRUE(picture[i].r == want.r && picture[i].g == want.g && picture[i].b == want.b)
+                << "pixel (" << i % platform::SCREEN_W << ", " << i / platform::SCREEN_W << ")";
         }
-        for (std::size_t b = static_cast<std::size_t>(dst_pitch) * rows; b < dst.size(); ++b)
-            ASSERT_EQ(dst[b], GUARD) << "width " << width << ": written past the last row";
     }
 }
 

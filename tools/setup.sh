@@ -10,7 +10,9 @@
 # harnesses and the second compiler of the determinism check), valgrind (tools/cost.sh) and
 # what the browser test needs (the --web packages, Chromium, and playwright-core from npm into
 # tests/web/), and configures build/ with everything (preset default).
-# --ci adds cppcheck to --test.
+# --ci adds cppcheck to --test, and what the other-machine checks need: the arm64 architecture
+# (dpkg --add-architecture), Debian's aarch64 cross compiler, qemu-user, and the arm64 builds
+# of the libraries the headless runner and the tests link (tools/cross/).
 # With --test or --ci, KESTREL_PRESET names the configure preset (default: default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,7 +23,8 @@ if [[ $mode == --test || $mode == --ci ]]; then
     packages+=(nlohmann-json3-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool imagemagick xauth
                clang libclang-rt-14-dev valgrind)
 fi
-[[ $mode == --ci ]] && packages+=(cppcheck)
+[[ $mode == --ci ]] && packages+=(cppcheck g++-aarch64-linux-gnu qemu-user libpng-dev:arm64 zlib1g-dev:arm64
+                                  libgtest-dev:arm64 libgmock-dev:arm64)
 web=(emscripten nodejs nlohmann-json3-dev zlib1g-dev)
 [[ $mode == --web ]] && packages+=("${web[@]}")
 [[ $mode == --test || $mode == --ci ]] && packages+=("${web[@]}" chromium)
@@ -38,6 +41,10 @@ if ((${#missing[@]})); then
     if ((EUID != 0)); then
         command -v sudo >/dev/null || { echo "need root or sudo to install: ${missing[*]}" >&2; exit 1; }
         as_root=(sudo)
+    fi
+    # The arm64 libraries come through multiarch: the architecture first, then its lists.
+    if [[ $mode == --ci ]] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+        "${as_root[@]}" dpkg --add-architecture arm64
     fi
     "${as_root[@]}" apt-get update
     "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"

@@ -17,6 +17,7 @@
 
 #include "platform/key_script.h"
 #include "platform/quote.h"
+#include "platform/sdl_audio.h"
 #include "platform/sdl_system.h"
 #include "platform/whole_file.h"
 #include "src/main.h"

@@ -13,7 +13,7 @@
 #include <chrono>
 
 #include "platform/headless.h"
-#include "platform/sdl_audio.h"
+#include "platform/audio_ring.h"
 #include "platform/system.h"
 #include "platform/whole_file.h"
 #include "src/main.h"
@@ -31,6 +31,7 @@ public:
 
     std::uint8_t* lock_screen() override { return real_.lock_screen(); }
     void unlock_screen() override { real_.unlock_screen(); }
+    void show_page(const std::uint8_t* page) override { real_.show_page(page); }
     int pitch() const override { return real_.pitch(); }
     void set_palette(int index, std::uint32_t entry) override { real_.set_palette(index, entry); }
     bool key_down(int scancode) override;
@@ -62,7 +63,7 @@ public:
         : keys_(keys), state_(state), part_(part) {}
     // When given, mixes every frame's sound (M and N read as the game's keys are, so that the
     // key script holds them) for the state lines' audio_crc; `speaker`, when given, plays it.
-    void set_audio(headless::AudioTrack* audio, platform::SdlAudio* speaker = nullptr) {
+    void set_audio(headless::AudioTrack* audio, platform::AudioSink* speaker = nullptr) {
         audio_ = audio;
         speaker_ = speaker;
     }
@@ -85,7 +86,7 @@ private:
     std::FILE* part_;
     std::chrono::steady_clock::time_point flushed_ = std::chrono::steady_clock::now();
     headless::AudioTrack* audio_ = nullptr;
-    platform::SdlAudio* speaker_ = nullptr;
+    platform::AudioSink* speaker_ = nullptr;
     long frames_ = 0;
     bool open_ = false;  // a frame has begun and its keys are not yet taken
     std::vector<platform::KeyScript::Step> steps_;

@@ -1,0 +1,377 @@
+// platform/present.cpp -- Scale2x, the palette lookup and the two in one pass, each in its plain
+// form and its vector forms.
+#include "platform/present.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "platform/cpu.h"
+
+#if defined(KESTREL_AVX2)
+#include <immintrin.h>
+#elif defined(KESTREL_SSE2)
+#include <emmintrin.h>
+#endif
+#if defined(KESTREL_WASM128)
+#include <wasm_simd128.h>
+#endif
+
+namespace platform {
+
+namespace {
+
+constexpr int PAGE_W = PAGE_WIDTH, PAGE_H = PAGE_HEIGHT;
+constexpr int SCREEN_ROW = PAGE_W * 2;  // bytes of one doubled row
+
+// Page row y and the two rows of the screen it becomes: the row above and below (the row
+// itself at the page's top and bottom edge, where a missing neighbour counts as equal to the
+// pixel), and the first bytes of the doubled rows in `out`, `pitch` bytes apart.
+struct Rows {
+    const std::uint8_t *row, *above, *below;
+    std::uint8_t *top, *bottom;
+};
+inline Rows rows_of(const std::uint8_t* page, int y, std::uint8_t* out, int pitch) {
+    const std::uint8_t* row = page + 4 + y * PAGE_W;
+    std::uint8_t* top = out + static_cast<std::ptrdiff_t>(2 * y) * pitch;
+    return {row, y > 0 ? row - PAGE_W : row, y < PAGE_H - 1 ? row + PAGE_W : row, top, top + pitch};
+}
+
+// ---- Scale2x ----------------------------------------------------------------------------------
+
+void scale_2x_plain(const std::uint8_t* page, std::uint8_t* screen, int pitch) {
+    if (pitch < SCREEN_ROW) return;
+    for (int y = 0; y < PAGE_H; ++y) {
+        const auto [row, above, below, top, bottom] = rows_of(page, y, screen, pitch);
+        for (int x = 0; x < PAGE_W; ++x) {
+            const std::uint8_t E = row[x];
+            const std::uint8_t B = above[x];
+            const std::uint8_t H = below[x];
+            const std::uint8_t D = row[x - 1];  // the run of bytes goes on across row ends
+            const std::uint8_t F = row[x + 1];
+            std::uint8_t tl = E, tr = E, bl = E, br = E;
+            if (B != H && D != F) {
+                if (D == B) tl = D;
+                if (B == F) tr = F;
+                if (D == H) bl = D;
+                if (H == F) br = F;
+            }
+            top[2 * x] = tl;
+            top[2 * x + 1] = tr;
+            bottom[2 * x] = bl;
+            bottom[2 * x + 1] = br;
+        }
+    }
+}
+
+#if defined(KESTREL_SSE2)
+// Pixels x..x+15 of a row, each with its four neighbours, and where the rule keeps every
+// corner (B = H or D = F).
+struct Around {
+    __m128i E, D, F, B, H, keep;
+};
+inline Around around(const std::uint8_t* row, const std::uint8_t* above, const std::uint8_t* below, int x) {
+    auto load = [](const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    const __m128i D = load(row + x - 1), F = load(row + x + 1), B = load(above + x), H = load(below + x);
+    return {load(row + x), D, F, B, H, _mm_or_si128(_mm_cmpeq_epi8(B, H), _mm_cmpeq_epi8(D, F))};
+}
+
+#endif
+
+#if defined(KESTREL_SSE2) && !defined(KESTREL_WASM128)
+
+// Sixteen pixels at a time. The rule, written as masks: a corner takes its neighbour where
+// the two neighbours it looks at agree and the pair across (B/H, D/F) does not.
+void scale_2x_v128(const std::uint8_t* page, std::uint8_t* screen, int pitch) {
+    if (pitch < SCREEN_ROW) return;
+    for (int y = 0; y < PAGE_H; ++y) {
+        const auto [row, above, below, top, bottom] = rows_of(page, y, screen, pitch);
+        for (int x = 0; x < PAGE_W; x += 16) {
+            const auto [E, D, F, B, H, keep] = around(row, above, below, x);
+            // Where B = H or D = F the differences from E are cleared once, so that no
+            // corner can take a neighbour there.
+            const __m128i dE = _mm_andnot_si128(keep, _mm_xor_si128(D, E));
+            const __m128i fE = _mm_andnot_si128(keep, _mm_xor_si128(F, E));
+            const __m128i tl = _mm_xor_si128(E, _mm_and_si128(_mm_cmpeq_epi8(D, B), dE));
+            const __m128i tr = _mm_xor_si128(E, _mm_and_si128(_mm_cmpeq_epi8(B, F), fE));
+            const __m128i bl = _mm_xor_si128(E, _mm_and_si128(_mm_cmpeq_epi8(D, H), dE));
+            const __m128i br = _mm_xor_si128(E, _mm_and_si128(_mm_cmpeq_epi8(H, F), fE));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(top + 2 * x), _mm_unpacklo_epi8(tl, tr));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(top + 2 * x + 16), _mm_unpackhi_epi8(tl, tr));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(bottom + 2 * x), _mm_unpacklo_epi8(bl, br));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(bottom + 2 * x + 16), _mm_unpackhi_epi8(bl, br));
+        }
+    }
+}
+
+// Thirty-two pixels at a time, the same masks. The byte interleave works within each
+// 128-bit lane, so the two halves of each output pair are put back in order before storing.
+__attribute__((target("avx2"))) void scale_2x_v256(const std::uint8_t* page, std::uint8_t* screen, int pitch) {
+    if (pitch < SCREEN_ROW) return;
+    for (int y = 0; y < PAGE_H; ++y) {
+        const auto [row, above, below, top, bottom] = rows_of(page, y, screen, pitch);
+        for (int x = 0; x < PAGE_W; x += 32) {
+            const __m256i E = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x));
+            const __m256i D = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x - 1));
+            const __m256i F = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x + 1));
+            const __m256i B = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(above + x));
+            const __m256i H = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(below + x));
+            const __m256i keep = _mm256_or_si256(_mm256_cmpeq_epi8(B, H), _mm256_cmpeq_epi8(D, F));
+            const __m256i tl = _mm256_blendv_epi8(E, D, _mm256_andnot_si256(keep, _mm256_cmpeq_epi8(D, B)));
+            const __m256i tr = _mm256_blendv_epi8(E, F, _mm256_andnot_si256(keep, _mm256_cmpeq_epi8(B, F)));
+            const __m256i bl = _mm256_blendv_epi8(E, D, _mm256_andnot_si256(keep, _mm256_cmpeq_epi8(D, H)));
+            const __m256i br = _mm256_blendv_epi8(E, F, _mm256_andnot_si256(keep, _mm256_cmpeq_epi8(H, F)));
+            const __m256i t_lo = _mm256_unpacklo_epi8(tl, tr);  // pixels 0-7 | 16-23
+            const __m256i t_hi = _mm256_unpackhi_epi8(tl, tr);  // pixels 8-15 | 24-31
+            const __m256i b_lo = _mm256_unpacklo_epi8(bl, br);
+            const __m256i b_hi = _mm256_unpackhi_epi8(bl, br);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(top + 2 * x), _mm256_permute2x128_si256(t_lo, t_hi, 0x20));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(top + 2 * x + 32), _mm256_permute2x128_si256(t_lo, t_hi, 0x31));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(bottom + 2 * x), _mm256_permute2x128_si256(b_lo, b_hi, 0x20));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(bottom + 2 * x + 32), _mm256_permute2x128_si256(b_lo, b_hi, 0x31));
+        }
+    }
+}
+
+#elif defined(KESTREL_WASM128)
+
+// In the browser: sixteen pixels at a time in WebAssembly's 128-bit vectors, the masks of the
+// x86 form, each corner chosen with one bit select. There is no wider form.
+void scale_2x_v128(const std::uint8_t* page, std::uint8_t* screen, int pitch) {
+    if (pitch < SCREEN_ROW) return;
+    for (int y = 0; y < PAGE_H; ++y) {
+        const auto [row, above, below, top, bottom] = rows_of(page, y, screen, pitch);
+        for (int x = 0; x < PAGE_W; x += 16) {
+            const v128_t E = wasm_v128_load(row + x);
+            const v128_t D = wasm_v128_load(row + x - 1);
+            const v128_t F = wasm_v128_load(row + x + 1);
+            const v128_t B = wasm_v128_load(above + x);
+            const v128_t H = wasm_v128_load(below + x);
+            const v128_t keep = wasm_v128_or(wasm_i8x16_eq(B, H), wasm_i8x16_eq(D, F));
+            // wasm_v128_andnot(a, b) is a AND NOT b; bitselect takes its first operand where set.
+            const v128_t tl = wasm_v128_bitselect(D, E, wasm_v128_andnot(wasm_i8x16_eq(D, B), keep));
+            const v128_t tr = wasm_v128_bitselect(F, E, wasm_v128_andnot(wasm_i8x16_eq(B, F), keep));
+            const v128_t bl = wasm_v128_bitselect(D, E, wasm_v128_andnot(wasm_i8x16_eq(D, H), keep));
+            const v128_t br = wasm_v128_bitselect(F, E, wasm_v128_andnot(wasm_i8x16_eq(H, F), keep));
+            wasm_v128_store(top + 2 * x, wasm_i8x16_shuffle(tl, tr, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23));
+            wasm_v128_store(top + 2 * x + 16, wasm_i8x16_shuffle(tl, tr, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31));
+            wasm_v128_store(bottom + 2 * x, wasm_i8x16_shuffle(bl, br, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23));
+            wasm_v128_store(bottom + 2 * x + 16, wasm_i8x16_shuffle(bl, br, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31));
+        }
+    }
+}
+
+#endif
+
+// ---- the palette lookup --------------------------------------------------------------------------
+
+void palette_to_texels_plain(const std::uint8_t* src, int src_pitch, int width, int rows, const std::uint32_t* lut,
+                             std::uint8_t* out_row, int dst_pitch) {
+    for (int y = 0; y < rows; ++y, src += src_pitch, out_row += dst_pitch)
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t texel = lut[src[x]];
+            std::memcpy(out_row + 4 * static_cast<std::size_t>(x), &texel, 4);
+        }
+}
+
+#if defined(KESTREL_SSE2)
+// Four indices, read as one word (little-endian: the first pixel in the low byte), looked up
+// and returned as one vector of four texels.
+inline __m128i four_texels(std::uint32_t w, const std::uint32_t* lut) {
+    const __m128i lo = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(lut[w & 255])),
+                                          _mm_cvtsi32_si128(static_cast<int>(lut[w >> 8 & 255])));
+    const __m128i hi = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(lut[w >> 16 & 255])),
+                                          _mm_cvtsi32_si128(static_cast<int>(lut[w >> 24])));
+    return _mm_unpacklo_epi64(lo, hi);
+}
+
+// Sixteen indices per pass, looked up four at a time and stored as whole vectors: fewer
+// instructions per pixel than a load and a store each, which is what the compiler makes of
+// the plain loop.
+void palette_to_texels_v128(const std::uint8_t* src, int src_pitch, int width, int rows, const std::uint32_t* lut,
+                            std::uint8_t* out_row, int dst_pitch) {
+    for (int y = 0; y < rows; ++y, src += src_pitch, out_row += dst_pitch) {
+        int x = 0;
+        for (; x + 16 <= width; x += 16) {
+            std::uint32_t words[4];
+            std::memcpy(words, src + x, sizeof words);
+            for (int k = 0; k < 4; ++k)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out_row + 4 * static_cast<std::size_t>(x + 4 * k)),
+                                 four_texels(words[k], lut));
+        }
+        palette_to_texels_plain(src + x, src_pitch, width - x, 1, lut, out_row + 4 * static_cast<std::size_t>(x),
+                                dst_pitch);
+    }
+}
+#endif
+
+// ---- page to texels in one pass --------------------------------------------------------------------
+
+void page_to_texels_plain(const std::uint8_t* page, const std::uint32_t* lut, std::uint8_t* dst, int dst_pitch) {
+    for (int y = 0; y < PAGE_H; ++y) {
+        const auto [row, above, below, top, bottom] = rows_of(page, y, dst, dst_pitch);
+        for (int x = 0; x < PAGE_W; ++x) {
+            const std::uint8_t E = row[x], B = above[x], H = below[x], D = row[x - 1], F = row[x + 1];
+            std::uint8_t tl = E, tr = E, bl = E, br = E;
+            if (B != H && D != F) {
+                if (D == B) tl = D;
+                if (B == F) tr = F;
+                if (D == H) bl = D;
+                if (H == F) br = F;
+            }
+            const std::uint32_t texels[4] = {lut[tl], lut[tr], lut[bl], lut[br]};
+            std::memcpy(top + 8 * static_cast<std::size_t>(x), texels, 8);
+            std::memcpy(bottom + 8 * static_cast<std::size_t>(x), texels + 2, 8);
+        }
+    }
+}
+
+#if defined(KESTREL_SSE2)
+// Each byte of `m` (0 or 0xFF) widened to the 32-bit lanes of four pixels, group g of four.
+inline __m128i widen(__m128i m, int g) {
+    const __m128i half = g < 2 ? _mm_unpacklo_epi8(m, m) : _mm_unpackhi_epi8(m, m);
+    return g % 2 == 0 ? _mm_unpacklo_epi16(half, half) : _mm_unpackhi_epi16(half, half);
+}
+inline __m128i select(__m128i mask, __m128i yes, __m128i no) {
+    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
+// Every pixel of a row is looked up once, into a run of texels that also holds the row's left
+// and right neighbours; a corner is then its pixel's texel or its neighbour's, chosen by the
+// masks of scale_2x_v128, sixteen pixels a step. Steps in flat colour, where no corner
+// changes, store each texel twice in both rows.
+void page_to_texels_v128(const std::uint8_t* page, const std::uint32_t* lut, std::uint8_t* dst, int dst_pitch) {
+    const __m128i zero = _mm_setzero_si128();
+    std::uint32_t run[PAGE_W + 2];  // run[1 + x]: the texel of row[x], x = -1 .. PAGE_W
+    for (int y = 0; y < PAGE_H; ++y) {
+        const auto [row, above, below, top, bottom] = rows_of(page, y, dst, dst_pitch);
+        run[0] = lut[row[-1]];
+        for (int x = 0; x < PAGE_W; x += 16) {
+            std::uint32_t words[4];
+            std::memcpy(words, row + x, sizeof words);
+            for (int k = 0; k < 4; ++k)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(run + 1 + x + 4 * k), four_texels(words[k], lut));
+        }
+        run[PAGE_W + 1] = lut[row[PAGE_W]];
+        for (int x = 0; x < PAGE_W; x += 16) {
+            const auto [E, D, F, B, H, keep] = around(row, above, below, x);
+            // Where a corner takes its neighbour (which may equal the pixel itself).
+            const __m128i tl = _mm_andnot_si128(keep, _mm_cmpeq_epi8(D, B));
+            const __m128i tr = _mm_andnot_si128(keep, _mm_cmpeq_epi8(B, F));
+            const __m128i bl = _mm_andnot_si128(keep, _mm_cmpeq_epi8(D, H));
+            const __m128i br = _mm_andnot_si128(keep, _mm_cmpeq_epi8(H, F));
+            const __m128i to_d = _mm_and_si128(_mm_or_si128(tl, bl), _mm_xor_si128(D, E));
+            const __m128i to_f = _mm_and_si128(_mm_or_si128(tr, br), _mm_xor_si128(F, E));
+            const bool flat = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(to_d, to_f), zero)) == 0xFFFF;
+            std::uint8_t* out_top = top + 8 * static_cast<std::size_t>(x);
+            std::uint8_t* out_bottom = bottom + 8 * static_cast<std::size_t>(x);
+            for (int g = 0; g < 4; ++g) {
+                const std::uint32_t* at = run + 1 + x + 4 * g;
+                const __m128i tE = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+                __m128i t0 = tE, t1 = tE, b0 = tE, b1 = tE;
+                if (!flat) {
+                    const __m128i tD = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at - 1));
+                    const __m128i tF = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
+                    t0 = select(widen(tl, g), tD, tE);
+                    t1 = select(widen(tr, g), tF, tE);
+                    b0 = select(widen(bl, g), tD, tE);
+                    b1 = select(widen(br, g), tF, tE);
+                }
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out_top + 32 * g), _mm_unpacklo_epi32(t0, t1));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out_top + 32 * g + 16), _mm_unpackhi_epi32(t0, t1));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out_bottom + 32 * g), _mm_unpacklo_epi32(b0, b1));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out_bottom + 32 * g + 16), _mm_unpackhi_epi32(b0, b1));
+            }
+        }
+    }
+}
+#endif
+
+#if defined(KESTREL_AVX2)
+// The same with 256-bit vectors: the masks for 32 pixels a step, then each group of eight
+// pixels' masks widened to texel lanes and the corners blended, with no branch (a game's page
+// mixes flat steps and edges too finely for one to be predicted).
+__attribute__((target("avx2"))) inline __m256i load32(const void* p) {
+    return _mm256_loadu_si256(static_cast<const __m256i*>(p));
+}
+// Eight mask bytes widened to the 32-bit lanes of eight texels.
+__attribute__((target("avx2"))) inline __m256i widened(const std::uint8_t* mask) {
+    return _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mask)));
+}
+
+__attribute__((target("avx2"))) void page_to_texels_v256(const std::uint8_t* page, const std::uint32_t* lut,
+                                                         std::uint8_t* dst, int dst_pitch) {
+    std::uint32_t run[PAGE_W + 2];  // run[1 + x]: the texel of row[x], x = -1 .. PAGE_W
+    alignas(32) std::uint8_t masks[4][32];
+    for (int y = 0; y < PAGE_H; ++y) {
+        const auto [row, above, below, top, bottom] = rows_of(page, y, dst, dst_pitch);
+        for (int x = -1; x <= PAGE_W; ++x) run[1 + x] = lut[row[x]];
+        for (int x = 0; x < PAGE_W; x += 32) {
+            const __m256i D = load32(row + x - 1), F = load32(row + x + 1);
+            const __m256i B = load32(above + x), H = load32(below + x);
+            const __m256i keep = _mm256_or_si256(_mm256_cmpeq_epi8(B, H), _mm256_cmpeq_epi8(D, F));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(masks[0]), _mm256_andnot_si256(keep, _mm256_cmpeq_epi8(D, B)));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(masks[1]), _mm256_andnot_si256(keep, _mm256_cmpeq_epi8(B, F)));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(masks[2]), _mm256_andnot_si256(keep, _mm256_cmpeq_epi8(D, H)));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(masks[3]), _mm256_andnot_si256(keep, _mm256_cmpeq_epi8(H, F)));
+            for (int g = 0; g < 4; ++g) {
+                const std::uint32_t* at = run + 1 + x + 8 * g;
+                const __m256i tE = load32(at), tD = load32(at - 1), tF = load32(at + 1);
+                const __m256i t0 = _mm256_blendv_epi8(tE, tD, widened(masks[0] + 8 * g));
+                const __m256i t1 = _mm256_blendv_epi8(tE, tF, widened(masks[1] + 8 * g));
+                const __m256i b0 = _mm256_blendv_epi8(tE, tD, widened(masks[2] + 8 * g));
+                const __m256i b1 = _mm256_blendv_epi8(tE, tF, widened(masks[3] + 8 * g));
+                // Interleaved within each 128-bit lane, then the lanes put back in order.
+                const __m256i t_lo = _mm256_unpacklo_epi32(t0, t1), t_hi = _mm256_unpackhi_epi32(t0, t1);
+                const __m256i b_lo = _mm256_unpacklo_epi32(b0, b1), b_hi = _mm256_unpackhi_epi32(b0, b1);
+                std::uint8_t* out_top = top + 8 * static_cast<std::size_t>(x + 8 * g);
+                std::uint8_t* out_bottom = bottom + 8 * static_cast<std::size_t>(x + 8 * g);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out_top), _mm256_permute2x128_si256(t_lo, t_hi, 0x20));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out_top + 32), _mm256_permute2x128_si256(t_lo, t_hi, 0x31));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out_bottom), _mm256_permute2x128_si256(b_lo, b_hi, 0x20));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out_bottom + 32), _mm256_permute2x128_si256(b_lo, b_hi, 0x31));
+            }
+        }
+    }
+}
+#endif
+
+}  // namespace
+
+void scale_2x(const std::uint8_t* page, std::uint8_t* screen, int pitch) {
+    switch (cpu::in_use()) {
+#if defined(KESTREL_AVX2)
+    case cpu::Form::V256: return scale_2x_v256(page, screen, pitch);
+    case cpu::Form::V128: return scale_2x_v128(page, screen, pitch);
+#elif defined(KESTREL_SSE2)
+    case cpu::Form::V256:
+    case cpu::Form::V128: return scale_2x_v128(page, screen, pitch);
+#endif
+    default: return scale_2x_plain(page, screen, pitch);
+    }
+}
+
+void palette_to_texels(const std::uint8_t* src, int src_pitch, int width, int rows, const std::uint32_t* lut,
+                       void* dst, int dst_pitch) {
+    auto* out = static_cast<std::uint8_t*>(dst);
+#if defined(KESTREL_SSE2)
+    if (cpu::in_use() != cpu::Form::PLAIN) return palette_to_texels_v128(src, src_pitch, width, rows, lut, out, dst_pitch);
+#endif
+    palette_to_texels_plain(src, src_pitch, width, rows, lut, out, dst_pitch);
+}
+
+void page_to_texels(const std::uint8_t* page, const std::uint32_t* lut, void* dst, int dst_pitch) {
+    if (dst_pitch < SCREEN_ROW * 4) return;
+    auto* out = static_cast<std::uint8_t*>(dst);
+    switch (cpu::in_use()) {
+#if defined(KESTREL_AVX2)
+    case cpu::Form::V256: return page_to_texels_v256(page, lut, out, dst_pitch);
+    case cpu::Form::V128: return page_to_texels_v128(page, lut, out, dst_pitch);
+#elif defined(KESTREL_SSE2)
+    case cpu::Form::V256:
+    case cpu::Form::V128: return page_to_texels_v128(page, lut, out, dst_pitch);
+#endif
+    default: return page_to_texels_plain(page, lut, out, dst_pitch);
+    }
+}
+
+}  // namespace platform
