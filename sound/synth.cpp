@@ -46,6 +46,13 @@ void Voice::enter(Stage stage, std::int32_t target, std::int32_t ticks) {
     to_ = target;
     len_ = std::max<std::int32_t>(ticks, 1);
     pos_ = 0;
+    // The course from_ + span * pos_ / len_ (toward zero), as a quotient and a remainder that
+    // grow a tick at a time: the one division is here, not in every tick.
+    const std::int32_t span = to_ - from_;
+    down_ = span < 0;
+    const std::int32_t size = down_ ? -span : span;
+    per_tick_ = size / len_, per_tick_rest_ = size % len_;
+    done_ = 0, done_rest_ = 0;
 }
 
 void Voice::start(const Patch& patch, std::int32_t pitch16, int pan, std::int32_t hold_ticks) {
@@ -132,14 +139,16 @@ void wave_tick(std::uint32_t& phase, std::uint32_t step, std::uint32_t duty, std
             wave = static_cast<std::int32_t>(phase >> 16) - 32768;
             phase += step;
         } else {
-            // The noise register is clocked four times as fast as the pitch's cycle.
+            // The noise register is clocked four times as fast as the pitch's cycle: at most 4
+            // clocks a sample (5 x 2^32 would need a step past 32 bits). Its k new bits are the
+            // taps of bits it already holds while k <= 15 - tap, so all k clocks come at once,
+            // without a loop or a branch on the bits.
             const std::uint64_t run = std::uint64_t{phase} + (std::uint64_t{step} << 2);
-            for (std::uint64_t k = run >> 32; k > 0; --k) {
-                const unsigned bit = (lfsr ^ (lfsr >> tap)) & 1u;
-                lfsr = static_cast<std::uint16_t>((lfsr >> 1) | (bit << 14));
-            }
+            const unsigned k = static_cast<unsigned>(run >> 32);
+            const unsigned fed = (lfsr ^ (lfsr >> tap)) & ((1u << k) - 1u);
+            lfsr = static_cast<std::uint16_t>((lfsr >> k) | (fed << (15u - k)));
             phase = static_cast<std::uint32_t>(run);
-            wave = (lfsr & 1u) ? 32767 : -32767;
+            wave = static_cast<std::int32_t>(lfsr & 1u) * 65534 - 32767;
         }
         out[i] = static_cast<std::int16_t>(wave);
     }
@@ -160,9 +169,12 @@ void Voice::render_tick(std::int32_t* left, std::int32_t* right) {
     // The envelope's level at the end of this tick, reached in even steps over its samples.
     const std::int32_t start = level_;
     if (stage_ != SUSTAIN) {
-        pos_ = std::min(pos_ + 1, len_);
-        const std::int64_t span = std::int64_t{to_} - from_;
-        level_ = from_ + static_cast<std::int32_t>(span * pos_ / len_);
+        if (pos_ < len_) {
+            ++pos_;
+            done_ += per_tick_, done_rest_ += per_tick_rest_;
+            if (done_rest_ >= len_) done_rest_ -= len_, ++done_;
+        }
+        level_ = down_ ? from_ - done_ : from_ + done_;
     }
     // Level, the wave's and the patch's gain and the pan in one amplitude per side, 15 bits.
     const std::int64_t gain = WAVE_GAIN[patch_->wave] * patch_->volume;  // up to 76500
