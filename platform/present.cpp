@@ -36,6 +36,23 @@ inline Rows rows_of(const std::uint8_t* page, int y, std::uint8_t* out, int pitc
     return {row, y > 0 ? row - PAGE_W : row, y < PAGE_H - 1 ? row + PAGE_W : row, top, top + pitch};
 }
 
+// The Scale2x rule for one pixel E with its neighbours B above, H below, D left and F right:
+// the four pixels it becomes, top left, top right, bottom left, bottom right. Every form is
+// checked against this.
+struct Quad {
+    std::uint8_t tl, tr, bl, br;
+};
+inline Quad scale2x_quad(std::uint8_t E, std::uint8_t B, std::uint8_t H, std::uint8_t D, std::uint8_t F) {
+    Quad q{E, E, E, E};
+    if (B != H && D != F) {
+        if (D == B) q.tl = D;
+        if (B == F) q.tr = F;
+        if (D == H) q.bl = D;
+        if (H == F) q.br = F;
+    }
+    return q;
+}
+
 // ---- Scale2x ----------------------------------------------------------------------------------
 
 void scale_2x_plain(const std::uint8_t* page, std::uint8_t* screen, int pitch) {
@@ -43,22 +60,12 @@ void scale_2x_plain(const std::uint8_t* page, std::uint8_t* screen, int pitch) {
     for (int y = 0; y < PAGE_H; ++y) {
         const auto [row, above, below, top, bottom] = rows_of(page, y, screen, pitch);
         for (int x = 0; x < PAGE_W; ++x) {
-            const std::uint8_t E = row[x];
-            const std::uint8_t B = above[x];
-            const std::uint8_t H = below[x];
-            const std::uint8_t D = row[x - 1];  // the run of bytes goes on across row ends
-            const std::uint8_t F = row[x + 1];
-            std::uint8_t tl = E, tr = E, bl = E, br = E;
-            if (B != H && D != F) {
-                if (D == B) tl = D;
-                if (B == F) tr = F;
-                if (D == H) bl = D;
-                if (H == F) br = F;
-            }
-            top[2 * x] = tl;
-            top[2 * x + 1] = tr;
-            bottom[2 * x] = bl;
-            bottom[2 * x + 1] = br;
+            // The run of bytes goes on across row ends: D and F at the edges are the next bytes.
+            const Quad q = scale2x_quad(row[x], above[x], below[x], row[x - 1], row[x + 1]);
+            top[2 * x] = q.tl;
+            top[2 * x + 1] = q.tr;
+            bottom[2 * x] = q.bl;
+            bottom[2 * x + 1] = q.br;
         }
     }
 }
@@ -210,15 +217,8 @@ void page_to_texels_plain(const std::uint8_t* page, const std::uint32_t* lut, st
     for (int y = 0; y < PAGE_H; ++y) {
         const auto [row, above, below, top, bottom] = rows_of(page, y, dst, dst_pitch);
         for (int x = 0; x < PAGE_W; ++x) {
-            const std::uint8_t E = row[x], B = above[x], H = below[x], D = row[x - 1], F = row[x + 1];
-            std::uint8_t tl = E, tr = E, bl = E, br = E;
-            if (B != H && D != F) {
-                if (D == B) tl = D;
-                if (B == F) tr = F;
-                if (D == H) bl = D;
-                if (H == F) br = F;
-            }
-            const std::uint32_t texels[4] = {lut[tl], lut[tr], lut[bl], lut[br]};
+            const Quad q = scale2x_quad(row[x], above[x], below[x], row[x - 1], row[x + 1]);
+            const std::uint32_t texels[4] = {lut[q.tl], lut[q.tr], lut[q.bl], lut[q.br]};
             std::memcpy(top + 8 * static_cast<std::size_t>(x), texels, 8);
             std::memcpy(bottom + 8 * static_cast<std::size_t>(x), texels + 2, 8);
         }

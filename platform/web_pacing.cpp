@@ -59,4 +59,9 @@ bool WebPacing::run_another(double begin, int count, double now) {
     return true;
 }
 
+void WebPacing::skip(double seconds) {
+    origin_ += seconds;
+    if (replay_start_ >= 0.0) replay_start_ += seconds;
+}
+
 } // namespace platform

@@ -32,10 +32,13 @@ public:
     // Whether the animation frame that began at `begin`, having run `count` game frames so
     // far, runs another one at `now`. Counts the frame when it says yes.
     bool run_another(double begin, int count, double now);
+    // The page was paused for `seconds` of browser time: the game's clock stood still through
+    // them, and no frame is owed for them.
+    void skip(double seconds);
 
 private:
     const Pace pace_;
-    const double origin_;
+    double origin_;
     double earliest_ = 0.0;      // Live: the last wait's end, in timer seconds
     FrameClock replay_clock_;    // Replay, Fast
     double replay_start_ = -1.0; // Replay: browser seconds of the frame replay_frames_ counts from

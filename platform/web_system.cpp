@@ -87,22 +87,56 @@ constexpr std::uint32_t rgba(Rgb c) {
 
 // The page's side, in platform/web_system.js.
 extern "C" {
-void kestrel_show(const char* selector, const void* pixels, int width, int height);
+void kestrel_show(const char* selector, const void* pixels, int width, int height, int paused);
 void kestrel_post(const char* kind, const char* text, int length);
+int kestrel_page_view();
+}
+
+namespace {
+WebSystem* page_system = nullptr;  // the one the page's calls below reach
+// The keys that pause and resume, which the game itself never sees.
+bool pause_key(const char* dom_code) { return std::strcmp(dom_code, "KeyP") == 0 || std::strcmp(dom_code, "Pause") == 0; }
+constexpr int PAD_START = 9;  // in the browser's standard layout
+} // namespace
+
+// What the page's script calls (Module._kestrel_web_...): the tab hidden, a click on the
+// game, a new zoom.
+extern "C" {
+EMSCRIPTEN_KEEPALIVE void kestrel_web_pause() { if (page_system) page_system->pause(); }
+EMSCRIPTEN_KEEPALIVE void kestrel_web_resume() { if (page_system) page_system->resume(); }
+EMSCRIPTEN_KEEPALIVE void kestrel_web_redraw() { if (page_system) page_system->redraw(); }
 }
 
 // The page's keyboard and focus events, registered on the canvas.
 struct WebKeys {
     static EM_BOOL key(int type, const EmscriptenKeyboardEvent* event, void* user) {
         auto* self = static_cast<WebSystem*>(user);
+        const bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
+        if (self->pausable_ && pause_key(event->code)) {
+            if (down && !event->repeat) self->paused_ ? self->resume() : self->pause();
+            return EM_TRUE;
+        }
         const int pc = WebSystem::scan_code(event->code);
         if (pc < 0) return EM_FALSE;
-        self->live_.set(static_cast<std::size_t>(pc), type == EMSCRIPTEN_EVENT_KEYDOWN);
+        const auto k = static_cast<std::size_t>(pc);
+        if (self->paused_) {
+            // Paused, the game takes no key; Escape ends it (at the next animation frame,
+            // without running one); a key let go is let go.
+            if (down && pc == KEY_ESCAPE) self->end_now_ = true;
+            if (!down) self->live_.reset(k);
+            return game_key(pc) ? EM_TRUE : EM_FALSE;
+        }
+        self->live_.set(k, down);
+        if (down) self->tapped_.set(k);
         return game_key(pc) ? EM_TRUE : EM_FALSE;
     }
     // Keys let go while the game had no focus never send their key-up here: forget them all.
+    // A game played here pauses.
     static EM_BOOL blur(int, const EmscriptenFocusEvent*, void* user) {
-        static_cast<WebSystem*>(user)->live_.reset();
+        auto* self = static_cast<WebSystem*>(user);
+        self->live_.reset();
+        self->tapped_.reset();
+        self->pause();
         return EM_FALSE;
     }
 };
@@ -113,6 +147,7 @@ WebSystem::WebSystem(const char* canvas, Pace pace)
       rgba_(screen_.size(), rgba({0, 0, 0})), pad_(std::make_unique<EmscriptenGamepadEvent>()),
       pacing_(pace, browser_seconds()) {
     lut_.fill(rgba({0, 0, 0}));
+    page_system = this;
     emscripten_set_keydown_callback(canvas_.c_str(), this, EM_TRUE, &WebKeys::key);
     emscripten_set_keyup_callback(canvas_.c_str(), this, EM_TRUE, &WebKeys::key);
     emscripten_set_blur_callback(canvas_.c_str(), this, EM_TRUE, &WebKeys::blur);
@@ -120,18 +155,44 @@ WebSystem::WebSystem(const char* canvas, Pace pace)
 }
 
 WebSystem::~WebSystem() {
+    if (page_system == this) page_system = nullptr;
     if (running_) emscripten_cancel_main_loop();
     emscripten_html5_remove_all_event_listeners();
 }
 
 std::bitset<KEY_COUNT> WebSystem::live_keys() {
-    std::bitset<KEY_COUNT> keys = live_;
-    if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return keys;
+    std::bitset<KEY_COUNT> keys = live_ | tapped_;
+    tapped_.reset();
+    if (pad_start_pressed(&keys)) pause();
+    return keys;
+}
+
+bool WebSystem::pad_start_pressed(std::bitset<KEY_COUNT>* keys) {
+    if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return false;
+    bool start = false;
     for (int i = 0, n = emscripten_get_num_gamepads(); i < n; ++i) {
         if (emscripten_get_gamepad_status(i, pad_.get()) != EMSCRIPTEN_RESULT_SUCCESS) continue;
-        if (pad_->connected && std::strcmp(pad_->mapping, "standard") == 0) keys |= pad_keys(*pad_);
+        if (!pad_->connected || std::strcmp(pad_->mapping, "standard") != 0) continue;
+        if (keys) *keys |= pad_keys(*pad_);
+        start |= PAD_START < pad_->numButtons && pad_->digitalButton[PAD_START];
     }
-    return keys;
+    const bool pressed = start && !start_held_;
+    start_held_ = start;
+    return pressed;
+}
+
+void WebSystem::pause() {
+    if (!pausable_ || paused_ || !running_) return;
+    paused_ = true;
+    paused_at_ = browser_seconds();
+    redraw();
+}
+
+void WebSystem::resume() {
+    if (!paused_) return;
+    paused_ = false;
+    pacing_.skip(browser_seconds() - paused_at_);
+    redraw();
 }
 
 int WebSystem::scan_code(const char* dom_code) {
@@ -192,9 +253,19 @@ void WebSystem::run(std::function<bool()> frame, std::function<void()> done) {
 void WebSystem::tick(void* self) { static_cast<WebSystem*>(self)->run_due_frames(); }
 
 void WebSystem::run_due_frames() {
+    if (paused_) {
+        if (end_now_) {
+            // The game ends where it stood: the last frame played is the last one shown.
+            running_ = false;
+            paused_ = false;
+            emscripten_cancel_main_loop();
+        } else if (pad_start_pressed(nullptr)) {
+            resume();
+        }
+    }
     const double begin = browser_seconds();
     int count = 0;
-    while (running_ && pacing_.run_another(begin, count, browser_seconds())) {
+    while (running_ && !paused_ && pacing_.run_another(begin, count, browser_seconds())) {
         ++count;
         ++frames_run_;
         if (!frame_()) {
@@ -211,14 +282,25 @@ void WebSystem::run_due_frames() {
     }
 }
 
+void WebSystem::redraw() {
+    shown_ = false;
+    show();
+}
+
 void WebSystem::show() {
-    if (shown_) return;
-    if (from_page_)
+    const bool as_page = from_page_ && kestrel_page_view();
+    if (shown_ && as_page == shown_page_ && paused_ == shown_paused_) return;
+    if (as_page)
+        palette_to_texels(page_.data() + 4, PAGE_WIDTH, PAGE_WIDTH, PAGE_HEIGHT, lut_.data(), rgba_.data(), PAGE_WIDTH * 4);
+    else if (from_page_)
         page_to_texels(page_.data(), lut_.data(), rgba_.data(), SCREEN_W * 4);
     else
         palette_to_texels(screen_.data(), SCREEN_W, SCREEN_W, SCREEN_H, lut_.data(), rgba_.data(), SCREEN_W * 4);
-    kestrel_show(canvas_.c_str(), rgba_.data(), SCREEN_W, SCREEN_H);
+    const int w = as_page ? PAGE_WIDTH : SCREEN_W, h = as_page ? PAGE_HEIGHT : SCREEN_H;
+    kestrel_show(canvas_.c_str(), rgba_.data(), w, h, paused_ ? 1 : 0);
     shown_ = true;
+    shown_page_ = as_page;
+    shown_paused_ = paused_;
 }
 
 } // namespace platform

@@ -50,7 +50,8 @@ public:
     void wait_key() override {}
 
     // The keys held now (scan codes): the page's keyboard, and the game controllers' buttons
-    // and sticks read as the keys they stand for.
+    // and sticks read as the keys they stand for. A key pressed since the last call counts as
+    // held even if it has been let go again, so that a tap between two frames is never lost.
     std::bitset<KEY_COUNT> live_keys();
     // The keys key_down reports from now on, until the next call.
     void hold_keys(const std::bitset<KEY_COUNT>& keys) { held_ = keys; }
@@ -60,6 +61,21 @@ public:
     // set, until it returns false; then shows the last screen and calls `done`. Returns at
     // once; the page keeps running it.
     void run(std::function<bool()> frame, std::function<void()> done);
+
+    // Pausing a game played on the page (a replay never pauses): P, the Pause key or a
+    // controller's Start pause and resume, the tab hidden or the game losing the keyboard
+    // pauses, and a click on the game (the page calls resume) resumes. While paused no frame
+    // runs, the game's clock stands still and "PAUSED" is drawn over the shown picture, never
+    // into the game's own screen. Escape while paused ends the game without another frame.
+    void allow_pause() { pausable_ = true; }
+    void pause();
+    void resume();
+    bool paused() const { return paused_; }
+
+    // Puts the screen on the canvas again, in the form and with the overlay now asked for:
+    // for an odd zoom (a whole multiple of the page, where Scale2x's doubled screen would not
+    // divide evenly) the game's 320x240 page itself, which the page enlarges.
+    void redraw();
 
     // Seconds of browser time spent inside `frame` so far, and the number of calls.
     double busy_seconds() const { return busy_seconds_; }
@@ -76,6 +92,9 @@ private:
     void run_due_frames();
     void show();
     double browser_seconds() const;
+    // Reads the controllers: their keys into `keys` (when given), and whether a Start button
+    // has been pressed since the last reading.
+    bool pad_start_pressed(std::bitset<KEY_COUNT>* keys);
 
     std::string canvas_;
     std::vector<std::uint8_t> screen_;
@@ -84,9 +103,17 @@ private:
     std::vector<std::uint32_t> rgba_;       // the screen as the canvas takes it, RGBA bytes
     std::array<std::uint32_t, 256> lut_{};  // palette index -> RGBA pixel
     std::bitset<KEY_COUNT> live_;           // the keyboard's keys held
+    std::bitset<KEY_COUNT> tapped_;         // keys pressed since live_keys last read them
     std::unique_ptr<EmscriptenGamepadEvent> pad_;  // one controller's state, read into here
     std::bitset<KEY_COUNT> held_;
     bool shown_ = false;                    // the screen is on the canvas (a black one at first)
+    bool shown_page_ = false;               // ... as the page itself, not Scale2x's screen
+    bool shown_paused_ = false;             // ... with "PAUSED" over it
+    bool pausable_ = false;
+    bool paused_ = false;
+    bool end_now_ = false;                  // Escape while paused
+    double paused_at_ = 0.0;                // browser seconds
+    bool start_held_ = false;               // a controller's Start, to act on its press only
 
     WebPacing pacing_;
 

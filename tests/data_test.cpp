@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/image.h"
 #include "src/IMAGE.h"
 #include "src/LEVEL.h"
@@ -327,6 +328,90 @@ TEST_F(LevelData, NoSmallRoundDetailOfTheSceneryWearsABulletsHue) {
                     << "a round " << bw << "x" << bh << " detail in colour ramp " << ramp(p.at(x, y))
                     << ", a bullet's hue, at pixel (" << x0 << ", " << y0 << ")";
             }
+    }
+}
+
+// Colours as the screen shows them: kv.pal's 6-bit components scaled to 0..255.
+struct Rgb {
+    double r = 0, g = 0, b = 0;
+};
+std::array<Rgb, 256> screen_colours() {
+    const auto bytes = platform::read_file("kv.pal");
+    std::array<Rgb, 256> out{};
+    if (!bytes || bytes->size() < 1024) {
+        ADD_FAILURE() << "kv.pal cannot be read";
+        return out;
+    }
+    for (std::size_t i = 0; i < 256; ++i) {
+        auto c = [&](std::size_t k) { return (static_cast<std::uint8_t>((*bytes)[i * 4 + k]) & 63) * 255 / 63; };
+        out[i] = {double(c(0)), double(c(1)), double(c(2))};
+    }
+    return out;
+}
+
+// Each image of a store, as its opaque pixels' colour indices.
+std::vector<std::vector<std::uint8_t>> opaque_pixels(const char* file, int first, int last) {
+    IMAGETYPE store;
+    store.INIT();
+    store.M_FILENAME = file;
+    store.LOAD();
+    std::vector<std::vector<std::uint8_t>> images;
+    for (int n = first; n <= last; ++n) {
+        const std::uint8_t* img = store.IMAGE(static_cast<std::uint32_t>(n));
+        std::vector<std::uint8_t> px;
+        for (int i = 0; img && i < platform::image_width(img) * platform::image_height(img); ++i)
+            if (const std::uint8_t c = img[platform::IMAGE_HEADER_BYTES + i]) px.push_back(c);
+        images.push_back(std::move(px));
+    }
+    store.DESTROY();
+    return images;
+}
+
+// A homing missile must never pass for the puff a shot leaves where it ends: the mean colour
+// of each missile image's opaque pixels lies far (Euclidean, 0-255 per channel) from the mean
+// colour of every puff image.
+TEST_F(LevelData, MissilesLookNothingLikeAPuff) {
+    const auto colours = screen_colours();
+    auto mean = [&](const std::vector<std::uint8_t>& px) {
+        Rgb m;
+        for (std::uint8_t c : px) m.r += colours[c].r, m.g += colours[c].g, m.b += colours[c].b;
+        const double n = std::max<std::size_t>(px.size(), 1);
+        return Rgb{m.r / n, m.g / n, m.b / n};
+    };
+    const auto missiles = opaque_pixels("shootshp.put", 20, 23), puffs = opaque_pixels("shootexp.put", 24, 28);
+    for (std::size_t m = 0; m < missiles.size(); ++m)
+        for (std::size_t p = 0; p < puffs.size(); ++p) {
+            ASSERT_FALSE(missiles[m].empty() || puffs[p].empty());
+            const Rgb a = mean(missiles[m]), b = mean(puffs[p]);
+            const double d = std::sqrt((a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) + (a.b - b.b) * (a.b - b.b));
+            EXPECT_GE(d, 90.0) << "missile image " << 20 + m << " and puff image " << 24 + p;
+        }
+}
+
+// Losing the ship must be noticed: its burst is the largest of every explosion (most opaque
+// pixels in one image) and the brightest (most white-hot pixels in one image).
+TEST_F(LevelData, TheShipsBurstIsTheLargestAndBrightest) {
+    const auto colours = screen_colours();
+    struct Kind { const char* name; int first, last; };
+    const Kind kinds[] = {{"wave flyers", 1, 4}, {"rolling flyers", 5, 10}, {"straight flyers", 11, 18},
+                          {"the ship", 19, 23}, {"a projectile's end", 24, 28}, {"main enemies", 29, 32}};
+    auto peak = [&](const Kind& k) {
+        std::pair<std::size_t, std::size_t> most{0, 0};  // opaque, white-hot
+        for (const auto& px : opaque_pixels("shootexp.put", k.first, k.last)) {
+            const auto hot = std::count_if(px.begin(), px.end(), [&](std::uint8_t c) {
+                const Rgb& v = colours[c];
+                return 0.2126 * v.r + 0.7152 * v.g + 0.0722 * v.b >= 220.0;
+            });
+            most = {std::max(most.first, px.size()), std::max(most.second, static_cast<std::size_t>(hot))};
+        }
+        return most;
+    };
+    const auto ship = peak(kinds[3]);
+    for (const Kind& k : kinds) {
+        if (k.first == 19) continue;
+        const auto other = peak(k);
+        EXPECT_GT(ship.first, other.first) << "the ship's burst is not larger than that of " << k.name;
+        EXPECT_GT(ship.second, other.second) << "the ship's burst is not brighter than that of " << k.name;
     }
 }
 

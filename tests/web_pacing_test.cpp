@@ -110,4 +110,37 @@ TEST(WebPacing, FastPaceFillsEachRefreshAndStillReturns) {
     EXPECT_LE(run.most_in_one_refresh, 151);
 }
 
+TEST(WebPacing, APauseStopsTheGamesClockAndOwesNoFrames) {
+    // One second of play at 60 Hz, five seconds paused, one more second: the game's clock has
+    // seen two seconds, and the first refresh after the pause runs one frame, not a burst of
+    // the frames the pause took.
+    const double origin = 1000.0;
+    WebPacing pacing(WebPacing::Pace::Live, origin);
+    float start = static_cast<float>(pacing.timer(origin));
+    long frames = 0;
+    double now = origin;
+    auto play = [&](double seconds, int& first_refresh) {
+        first_refresh = -1;
+        for (const double until = now + seconds; now < until; now += 1.0 / 60.0) {
+            int count = 0;
+            while (pacing.run_another(now, count, now)) {
+                ++count;
+                start = static_cast<float>(pacing.wait_frame(start, now));
+            }
+            if (first_refresh < 0) first_refresh = count;
+            frames += count;
+        }
+    };
+    int first = 0;
+    play(1.0, first);
+    const double before = pacing.timer(now);
+    now += 5.0;
+    pacing.skip(5.0);
+    EXPECT_NEAR(pacing.timer(now), before, 1.0 / 60.0) << "the clock ran on while paused";
+    play(1.0, first);
+    EXPECT_LE(first, 1) << "frames owed for the pause were run at once";
+    EXPECT_NEAR(pacing.timer(now), 2.0, 0.05);
+    EXPECT_NEAR(frames, 120, 2);
+}
+
 } // namespace

@@ -101,16 +101,19 @@ function assertSameStates(page, native, what) {
               `${diff.stdout}${diff.stderr}`.trim());
 }
 
-// The canvas as RGB bytes, read back from the page.
-async function canvasRgb(page) {
-  const b64 = await page.evaluate(() => {
-    const data = document.getElementById("screen").getContext("2d").getImageData(0, 0, 640, 480).data;
+// The canvas as RGB bytes, read back from the page, and its size (640x480 for the doubled
+// screen, 320x240 when it holds the page itself).
+async function canvasImage(page) {
+  const { b64, width, height } = await page.evaluate(() => {
+    const c = document.getElementById("screen");
+    const data = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
     let s = "";
     for (let i = 0; i < data.length; i += 4) s += String.fromCharCode(data[i], data[i + 1], data[i + 2]);
-    return btoa(s);
+    return { b64: btoa(s), width: c.width, height: c.height };
   });
-  return Buffer.from(b64, "base64");
+  return { rgb: Buffer.from(b64, "base64"), width, height };
 }
+const canvasRgb = async (page) => (await canvasImage(page)).rgb;
 
 // The number of pixels where two 640x480 RGB images differ, outside the box `skip`
 // ({x0, y0, x1, y1}, ends excluded) when one is given.
@@ -133,13 +136,13 @@ const LIVE_FPS_FIGURE = { x0: 62, y0: 398, x1: 130, y1: 422 };
 // `shot` (scale times the canvas) must show every canvas pixel as a scale x scale block of
 // exactly its colour: no smoothing, no seams.
 function assertBlocks(shot, canvas, scale) {
-  assert.equal(shot.width, W * scale);
-  assert.equal(shot.height, H * scale);
+  assert.equal(shot.width, canvas.width * scale);
+  assert.equal(shot.height, canvas.height * scale);
   let bad = 0, first = null;
   for (let y = 0; y < shot.height; ++y)
     for (let x = 0; x < shot.width; ++x) {
-      const s = (y * shot.width + x) * 3, c = (Math.floor(y / scale) * W + Math.floor(x / scale)) * 3;
-      if (shot.rgb[s] !== canvas[c] || shot.rgb[s + 1] !== canvas[c + 1] || shot.rgb[s + 2] !== canvas[c + 2]) {
+      const s = (y * shot.width + x) * 3, c = (Math.floor(y / scale) * canvas.width + Math.floor(x / scale)) * 3;
+      if (shot.rgb[s] !== canvas.rgb[c] || shot.rgb[s + 1] !== canvas.rgb[c + 1] || shot.rgb[s + 2] !== canvas.rgb[c + 2]) {
         ++bad;
         first ??= `(${x}, ${y})`;
       }
@@ -268,24 +271,151 @@ describe("playing on the page", () => {
       await page.close();
     });
 
-  test("the screen stays sharp at 2x, zoomed by the browser or by the page", async () => {
+  // Whole multiples only: twice by default, and "as large as fits" the largest k of the page
+  // that leaves the page's lines in view (3 in 1280x800, the page itself; 4 in 1920x1200, the
+  // doubled screen twice). Every pixel a block of one size, whether the browser or the page
+  // enlarges it. The replay's end screen offers no key script to save.
+  test("the picture is a whole multiple of the page, sharp, with the page's lines in view", async () => {
     const frames = 150;
     const query = `?seed=2027&keys=replays/sharp.keys&frames=${frames}&pace=fast`;
     writeFileSync(path.join(work, "sharp.keys"), "1 -\n120 up right space\n");
-    const hidpi = await browser.newContext({ deviceScaleFactor: 2 });
-    const wide = await browser.newContext({ viewport: { width: 1400, height: 1100 } });
-    for (const [context, zoom] of [[hidpi, false], [wide, true]]) {
+    const pngs = path.join(work, "sharp-png");
+    headless(["--seed", "2027", "--keys", path.join(work, "sharp.keys"), "--frames", String(frames),
+              "--png", pngs, "--png-every", String(frames), "--page-png"]);
+    const pagePng = decodePng(readFileSync(path.join(pngs, `page-${String(frames).padStart(6, "0")}.png`)));
+    const cases = [
+      { viewport: { width: 1280, height: 720 }, dpr: 2, zoom: false, k: 2 },
+      { viewport: { width: 1280, height: 800 }, dpr: 1, zoom: true, k: 3 },
+      { viewport: { width: 1920, height: 1200 }, dpr: 1, zoom: true, k: 4 },
+    ];
+    for (const c of cases) {
+      const what = `${c.viewport.width}x${c.viewport.height}${c.zoom ? ", as large as fits" : ""}`;
+      const context = await browser.newContext({ viewport: c.viewport, deviceScaleFactor: c.dpr });
       const { page, errors } = await openPage(query, context);
       await waitFor(page, () => kestrel.ended || kestrel.failed);
-      if (zoom) await page.locator("#zoom").check();
-      const canvas = await canvasRgb(page);
+      if (c.zoom) await page.locator("#zoom").check();
+      const lines = await page.evaluate(() => document.querySelector("main").getBoundingClientRect().height -
+                                              document.getElementById("screen").getBoundingClientRect().height);
+      assert.equal(await page.evaluate(() => kestrel.zoom), c.k, `${what}, ${lines} px of lines`);
+      assert.equal(await page.locator("#replay").isVisible(), false, "a replay offers a key script with no address");
+      const canvas = await canvasImage(page);
+      if (c.k % 2) {
+        assert.deepEqual([canvas.width, canvas.height], [320, 240], `${what}: not the page itself`);
+        assert.ok(canvas.rgb.equals(pagePng.rgb), `${what}: the canvas is not the game's page`);
+      }
+      const box = await page.locator("#screen").boundingBox();
+      assert.deepEqual([box.width, box.height], [320 * c.k, 240 * c.k], what);
+      const end = await page.locator("#end").boundingBox();
+      assert.ok(box.y >= 0 && end.y + end.height <= c.viewport.height, `${what}: the picture or its lines leave the window`);
       const shot = decodePng(await page.locator("#screen").screenshot({ animations: "disabled" }));
-      assertBlocks(shot, canvas, 2);
+      assertBlocks(shot, canvas, (c.dpr * 320 * c.k) / canvas.width);
       assert.deepEqual(errors, []);
-      await page.close();
+      await context.close();
     }
-    await hidpi.close();
-    await wide.close();
+  });
+
+  // Fire held with the keyboard's auto-repeat while Escape is pressed: the repeats land on the
+  // focused "New game" button once the game has ended, and must not press it.
+  test("the end screen takes no key that was held as the game ended", async () => {
+    const { page, errors } = await openPage("?seed=31");
+    await waitFor(page, () => kestrel.frame >= 30 || kestrel.failed);
+    const url = page.url();
+    await page.keyboard.down("Space");
+    for (let i = 0; i < 3; ++i) await page.keyboard.down("Space");  // auto-repeat
+    await page.keyboard.down("Escape");
+    await waitFor(page, () => kestrel.ended);
+    for (let i = 0; i < 5; ++i) await page.keyboard.down("Space");
+    await page.keyboard.up("Space");
+    await page.keyboard.up("Escape");
+    await page.waitForTimeout(300);
+    assert.equal(page.url(), url, "the held Space started a new game");
+    assert.ok(await page.locator("#end").isVisible(), "the end screen has gone");
+    assert.ok(await page.locator("#replay").isVisible(), "the key script's link has gone");
+    assert.equal(await page.evaluate(() => document.activeElement.id), "new-game");
+    // A fresh press does start one.
+    await page.keyboard.press("Space");
+    await waitFor(page, () => window.kestrel && kestrel.seed !== null && kestrel.seed !== 31);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  // Two frames apart at the least: when nothing may run, a frame or two would show it.
+  const standsStill = async (page, what) => {
+    const at = await page.evaluate(() => kestrel.frame);
+    await page.waitForTimeout(400);
+    assert.equal(await page.evaluate(() => kestrel.frame), at, `a frame ran while paused (${what})`);
+    return at;
+  };
+
+  test("a key pressed and let go between two frames is held in the next one", async () => {
+    const { page, errors } = await openPage("?seed=5");
+    await waitFor(page, () => kestrel.frame >= 30 || kestrel.failed);
+    // Down and up in one task of the page: no animation frame can come between them.
+    await page.evaluate(() => {
+      const screen = document.getElementById("screen");
+      for (const type of ["keydown", "keyup"]) screen.dispatchEvent(new KeyboardEvent(type, { code: "ArrowDown", bubbles: true }));
+    });
+    await waitFor(page, (f) => kestrel.frame >= f + 5, await page.evaluate(() => kestrel.frame));
+    await page.keyboard.down("Escape");
+    await waitFor(page, () => kestrel.ended);
+    const keys = await page.evaluate(() => kestrel.replay);
+    const tap = keys.match(/\n(\d+) down\n(\d+) -\n/);
+    assert.ok(tap && Number(tap[2]) === Number(tap[1]) + 1, `the tap is not one frame of down:\n${keys}`);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  test("pause: P, Start, a lost keyboard or a hidden tab stop the game; P, Start or a click resume; Escape ends it", async () => {
+    const { page, errors } = await openPage("?seed=8", null, fakePads);
+    await waitFor(page, () => kestrel.frame >= 30 || kestrel.failed);
+    // PAUSED over a veiled picture: nothing bright but the words in the middle.
+    const brightest = (rgb, rows) => rgb.subarray(0, rows * W * 3).reduce((a, v) => Math.max(a, v), 0);
+    assert.ok(brightest(await canvasRgb(page), H) > 160, "a dark picture cannot show the veil");
+    await page.keyboard.press("KeyP");
+    await standsStill(page, "P");
+    const paused = await canvasRgb(page);
+    assert.ok(brightest(paused, 150) <= 120, "the paused picture is not veiled");
+    assert.ok(paused.subarray(150 * W * 3, 260 * W * 3).filter((v) => v === 255).length > 300, "no PAUSED drawn");
+    await page.keyboard.press("KeyP");
+    await waitFor(page, (f) => kestrel.frame >= f + 10, await page.evaluate(() => kestrel.frame));
+    // The keyboard lost: paused, and the focus coming back alone does not resume.
+    await page.evaluate(() => document.getElementById("screen").blur());
+    await standsStill(page, "focus lost");
+    await page.evaluate(() => document.getElementById("screen").focus());
+    await standsStill(page, "focus back");
+    await page.locator("#screen").click();
+    await waitFor(page, (f) => kestrel.frame >= f + 10, await page.evaluate(() => kestrel.frame));
+    // A hidden tab.
+    await page.evaluate(() => {
+      Object.defineProperty(document, "hidden", { value: true, configurable: true });
+      document.dispatchEvent(new Event("visibilitychange"));
+    });
+    await standsStill(page, "tab hidden");
+    await page.keyboard.press("KeyP");
+    await waitFor(page, (f) => kestrel.frame >= f + 10, await page.evaluate(() => kestrel.frame));
+    // A controller's Start, pressed and let go, pauses; pressed again, resumes.
+    await page.evaluate(() => testPad([0, 0, 0, 0], [9]));
+    await page.waitForTimeout(100);
+    await page.evaluate(() => testPad([0, 0, 0, 0], []));
+    await standsStill(page, "Start");
+    await page.evaluate(() => testPad([0, 0, 0, 0], [9]));
+    await waitFor(page, (f) => kestrel.frame >= f + 10, await page.evaluate(() => kestrel.frame));
+    await page.evaluate(() => testPad([0, 0, 0, 0], []));
+    // Escape while paused ends at once: the last frame played is the game's last.
+    await page.keyboard.press("KeyP");
+    const last = await standsStill(page, "P again");
+    await page.keyboard.down("Escape");
+    await waitFor(page, () => kestrel.ended);
+    assert.equal(await page.evaluate(() => kestrel.ended.frames), last, "a frame ran after Escape");
+    // The pauses are nowhere in the key script, which replays the game to the same end.
+    const keys = await page.evaluate(() => kestrel.replay);
+    assert.match(keys, new RegExp(`^# seed 8 frames ${last}\n`));
+    assert.doesNotMatch(keys, /\b25\b/, "the pause key reached the game");
+    const script = path.join(work, "paused.keys");
+    writeFileSync(script, keys);
+    assert.equal(headlessStates(["--keys", script]).trim().split("\n").length, last);
+    assert.deepEqual(errors, []);
+    await page.close();
   });
 });
 
@@ -333,6 +463,18 @@ describe("what cannot be used is named on the page", () => {
       prepare: async () => {},
     },
     {
+      // Read as the bytes they are, not as text: quoted as kestrel-headless quotes them.
+      what: "a key script whose bytes are not text",
+      query: "?seed=1&keys=replays/bytes.keys",
+      expect: () => {
+        const r = spawnSync(opt.headless, ["--data", opt.data, "--keys", path.join(work, "bytes.keys")], { encoding: "latin1" });
+        const line = r.stderr.trim().replace(/^kestrel-headless: .*?bytes\.keys/, "bytes.keys");
+        assert.match(line, /^bytes\.keys: line 2: .*\\xff\\xfe/, `kestrel-headless said: ${r.stderr}`);
+        return new RegExp(line.replace(/[.*+?^${}()|[\]\\]/g, "\\$&"));
+      },
+      prepare: async () => writeFileSync(path.join(work, "bytes.keys"), Buffer.from("1 -\n40 \xff\xfeup\n", "latin1")),
+    },
+    {
       what: "a key script that is not there",
       query: "?seed=1&keys=replays/none.keys",
       expect: /none\.keys: cannot be loaded/,
@@ -345,8 +487,9 @@ describe("what cannot be used is named on the page", () => {
       await c.prepare(page);
       await page.goto(base + c.query);
       await waitFor(page, () => window.kestrel && (kestrel.failed || kestrel.frame > 0));
-      assert.match(await page.evaluate(() => kestrel.failed ?? "(it ran)"), c.expect);
-      assert.match(await page.locator("#status").innerText(), c.expect, "the message is not on the page");
+      const expect = typeof c.expect === "function" ? c.expect() : c.expect;
+      assert.match(await page.evaluate(() => kestrel.failed ?? "(it ran)"), expect);
+      assert.match(await page.locator("#status").innerText(), expect, "the message is not on the page");
       await page.close();
     });
 });

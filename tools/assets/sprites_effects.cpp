@@ -54,6 +54,8 @@ struct Flame {
     std::vector<std::uint8_t> scale;
     std::uint8_t rim;    // dark edge of the hot mass
     std::uint8_t smoke;  // edge of the cold smoke
+    std::uint8_t embers[3];  // the last sparks, hottest first
+    std::uint8_t wisp;       // the thin smoke that is left
     std::uint8_t at(double heat) const {
         const double h = std::clamp(heat, 0.0, 0.999);
         return scale[static_cast<std::size_t>(h * static_cast<double>(scale.size()))];
@@ -63,15 +65,21 @@ struct Flame {
 const Flame FIRE{{C(GREY, 3), C(ROCK, 4), C(RED, 5), C(RED, 8), C(RED, 11), C(ORANGE, 10), C(ORANGE, 12),
                   C(YELLOW, 12), C(YELLOW, 14), C(GREY, 15)},
                  C(RED, 2),
-                 C(GREY, 1)};
+                 C(GREY, 1),
+                 {C(YELLOW, 13), C(ORANGE, 11), C(RED, 9)},
+                 C(GREY, 5)};
 const Flame PLASMA{{C(PURPLE, 3), C(PURPLE, 5), C(PURPLE, 8), C(MAGENTA, 8), C(MAGENTA, 11), C(MAGENTA, 13),
                     C(MAGENTA, 14), C(GREY, 15)},
                    C(PURPLE, 1),
-                   C(PURPLE, 1)};
+                   C(PURPLE, 1),
+                   {C(MAGENTA, 14), C(MAGENTA, 11), C(PURPLE, 9)},
+                   C(PURPLE, 6)};
 const Flame SHIP_FIRE{{C(GREY, 3), C(STEEL, 4), C(RED, 6), C(RED, 10), C(ORANGE, 11), C(YELLOW, 12),
                        C(YELLOW, 14), C(CYAN, 14), C(GREY, 15)},
                       C(RED, 2),
-                      C(GREY, 1)};
+                      C(GREY, 1),
+                      {C(GREY, 15), C(YELLOW, 14), C(ORANGE, 11)},
+                      C(STEEL, 7)};
 
 struct Blast {
     int w, h, frames;
@@ -82,14 +90,24 @@ struct Blast {
     bool ring;      // a shock ring in the first images
     const Flame* flame;
     double stretch = 1.0;  // horizontal stretch of the whole blast
+    // Where the blast's centre lies in its first and last image, as fractions of the image
+    // (the middle unless said): a burst drawn from the top-left corner of what exploded can
+    // start there and roll out of it.
+    double from_x = 0.5, from_y = 0.5, to_x = 0.5, to_y = 0.5;
+    double hot = 0.0;  // heat added everywhere: a brighter burst
 };
 
 // One image of a blast: `f` of `b.frames`. The mass swells quickly and then slowly, its heat
-// falls from white through yellow and red to smoke, and in the last images it tears apart.
+// falls from white through yellow and red to smoke, then it tears apart, and in the last
+// images only embers and thin wisps of smoke are left: nothing solid, nothing outlined,
+// nothing that could pass for a small dark creature drifting on.
 Picture blast_frame(const Blast& b, int f) {
     Picture p(b.w, b.h);
     const double t = b.frames > 1 ? f / static_cast<double>(b.frames - 1) : 0.0;
-    const double cx = b.w / 2.0, cy = b.h / 2.0;
+    const bool late = t >= 0.62;
+    const double roll = 1.0 - (1.0 - t) * (1.0 - t);
+    const double cx = b.w * (b.from_x + (b.to_x - b.from_x) * roll);
+    const double cy = b.h * (b.from_y + (b.to_y - b.from_y) * roll);
     const double grow = 0.55 + 0.45 * (1.0 - (1.0 - t) * (1.0 - t));
     const double R = b.radius * grow;
     const double heat = 1.0 - t;
@@ -113,12 +131,21 @@ Picture blast_frame(const Blast& b, int f) {
             }
             v += (noise(x, y, 3.0, b.seed + 7) - 0.5) * 0.5;
             if (v <= 0.02) continue;
+            if (late) {
+                // Wisps: thin broken threads along the smoke's contour lines; embers: specks.
+                const double n = noise(x, y, 3.5, b.seed + 13);
+                if (std::fabs(n - 0.5) < 0.03 + 0.02 * v && hash01(x, y, b.seed + 17) > 0.3)
+                    mass.at(x, y) = b.flame->wisp;
+                else if (const double e = hash01(x, y, b.seed + 29 + f); e < 0.035 + 0.05 * v + 0.25 * (1.0 - t))
+                    mass.at(x, y) = b.flame->embers[e < 0.3 * (1.0 - t) + 0.012 ? 0 : e < 0.03 + 0.4 * (1.0 - t) ? 1 : 2];
+                continue;
+            }
             // Tearing apart: holes open from the inside out as the blast cools.
             if (t > 0.45 && noise(x, y, 2.2, b.seed + 11 + f) < (t - 0.45) * 0.95 + (1.0 - v) * 0.2) continue;
-            const double h = v * (0.35 + 0.85 * heat) + (f == 0 ? 0.25 : 0.0);
+            const double h = v * (0.35 + 0.85 * heat) + (f == 0 ? 0.25 : 0.0) + b.hot * heat;
             mass.at(x, y) = b.flame->at(h * 1.05 - 0.02);
         }
-    p = outlined(mass, t < 0.6 ? b.flame->rim : b.flame->smoke);
+    p = late ? mass : outlined(mass, t < 0.6 ? b.flame->rim : b.flame->smoke);
     // The shock ring: bright and thin in the first images, widening and breaking up.
     if (b.ring && t < 0.55) {
         const double rr = b.radius * (0.7 + 1.0 * t / 0.55) * 0.95;
@@ -184,7 +211,9 @@ void build_explosions(const Context& ctx) {
     add(1, {26, 24, 4, 11, 10.0, 4, 10, false, &FIRE});            // wave flyers, kamikazes
     add(5, {26, 26, 6, 23, 10.5, 3, 12, true, &PLASMA});           // rolling flyers
     add(11, {24, 24, 8, 37, 9.0, 4, 14, false, &FIRE});            // straight flyers, follower pieces
-    add(19, {36, 26, 5, 53, 11.0, 5, 22, true, &SHIP_FIRE, 1.3});  // the ship
+    // The ship: the largest and brightest burst of all. It is drawn from the ship's top-left
+    // corner, so it starts over the ship and rolls forward and down as the wreck falls.
+    add(19, {76, 60, 5, 53, 22.0, 7, 44, true, &SHIP_FIRE, 1.25, 0.25, 0.27, 0.5, 0.5, 0.3});
     for (int f = 0; f < 5; ++f) store[24 + f] = puff_frame(f);     // where a projectile ends
     add(29, {60, 48, 4, 71, 21.0, 7, 34, true, &FIRE, 1.15});      // main enemies
     write_put(ctx.out / "shootexp.put", number_images(store, Picture(1, 1), 33));

@@ -292,33 +292,30 @@ Picture spiked_pod(int step) {
     return p;
 }
 
-// The small ring's followers: steel drones with four vanes turning 15 degrees per image (a
-// loop of six brings the next vane round) and a magenta lens, the mothership's colour, that
-// brightens and dims. Square-cut and steel-grey, so that the ring never reads as a ring of
-// pink bullets.
-Picture ring_drone(int step) {
+// The small ring's followers: glowing orbs of gold, lit as spheres from the upper left, a
+// hot centre whose glow swells and ebbs round the loop of six. Gold and larger than any
+// bullet, with a highlight no bullet has, so that the ring never reads as a ring of bullets
+// (and not in the mothership's magenta, which would read as its pink ones). The outline is
+// the same in every image: only the glow changes.
+Picture ring_orb(int step) {
     Picture p(10, 10);
-    const double c = 5.0;
-    Picture vanes(p.w, p.h);
-    for (int i = 0; i < 4; ++i) {
-        const double a = i * PI / 2.0 + step * PI / 12.0 + PI / 4.0;
-        const Pt tip = rotate({5.2, 0}, a), l = rotate({1.0, -1.5}, a), r = rotate({1.0, 1.5}, a);
-        plate(vanes, {{c + l.x, c + l.y}, {c + tip.x, c + tip.y}, {c + r.x, c + r.y}}, Material{STEEL, {6, 8, 10, 12}},
-              0.5 + 0.45 * std::cos(a + PI * 0.75));
-    }
-    over(p, vanes);
-    // The hub: an eight-sided block, lit on its upper left edges.
-    for (int y = 3; y <= 6; ++y)
-        for (int x = 3; x <= 6; ++x) {
-            if ((x == 3 || x == 6) && (y == 3 || y == 6)) continue;
-            p.at(x, y) = x == 3 || y == 3 ? C(STEEL, 13) : x == 6 || y == 6 ? C(STEEL, 5) : C(STEEL, 9);
+    const double c = 5.0, r = 3.9;
+    const double pulse[6] = {0.0, 0.35, 0.7, 1.0, 0.7, 0.35};
+    const double k = pulse[step];
+    for (int y = 0; y < p.h; ++y)
+        for (int x = 0; x < p.w; ++x) {
+            const double nx = (x + 0.5 - c) / r, ny = (y + 0.5 - c) / r, d2 = nx * nx + ny * ny;
+            if (d2 > 1.0) continue;
+            const double l = lambert(nx, ny, std::sqrt(1.0 - d2), 0.3);
+            // The inner glow, brightest at the centre, over the lit shell.
+            const double glow = (1.0 - std::sqrt(d2)) * (0.55 + 0.45 * k);
+            const double v = std::max(l * 0.8, glow * 1.25);
+            std::uint8_t col = v > 0.8 ? C(YELLOW, 14) : v > 0.6 ? C(YELLOW, 12) : v > 0.42 ? C(YELLOW, 10)
+                             : v > 0.25 ? C(ORANGE, 8) : C(ROCK, 5);
+            if (l > 0.93) col = C(GREY, 15);  // the highlight
+            p.at(x, y) = col;
         }
-    const int lens[6] = {9, 11, 13, 13, 11, 9};
-    p.at(4, 4) = C(MAGENTA, lens[step]);
-    p.at(5, 4) = C(MAGENTA, lens[step] - 2);
-    p.at(4, 5) = C(MAGENTA, lens[step] - 3);
-    p.at(5, 5) = C(MAGENTA, lens[step] - 4);
-    return outlined(p);
+    return outlined(p, C(ROCK, 1));
 }
 
 // A follower set that no kind drags today: an orange three-bladed spinner, 30 degrees a
@@ -349,7 +346,7 @@ void build_enemies(const Context& ctx) {
     for (int i = 0; i < 2; ++i) put(147 + i, rolling_flyer(i));
     for (int i = 0; i < 3; ++i) put(73 + i, kamikaze(i));
     for (int i = 0; i < 6; ++i) put(128 + i, spiked_pod(i));
-    for (int i = 0; i < 6; ++i) put(156 + i, ring_drone(i));
+    for (int i = 0; i < 6; ++i) put(156 + i, ring_orb(i));
     for (int i = 0; i < 4; ++i) put(91 + i, blade_pod(i));
     for (int n : {76, 77, 78, 138})
         if (!store.count(n))

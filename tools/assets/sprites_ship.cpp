@@ -133,26 +133,29 @@ Picture shot(int w, double thickness, double pulse) {
     return p;
 }
 
-constexpr std::uint8_t MISSILE_RAMP[6] = {C(RED, 4),     C(RED, 9),     C(ORANGE, 11),
-                                          C(YELLOW, 12), C(YELLOW, 14), C(GREY, 15)};
-
-// The homing missile: a seeker charge that spins. It never turns with its heading, so it is
-// round: a hot core with four sparks rotating 22.5 degrees per image.
+// The homing missile: a seeker that must never pass for a shot's puff (orange) or a bullet
+// (rimmed in its own hue): a white-hot core in the options' blue, a halo of sky blue round it
+// whose glow swells and ebbs over the four images, and a dark navy rim. It never turns with
+// its heading, so it is round, and its outline stays the same in every image: only the glow
+// pulses, so the pulse never changes what it hits.
 Picture missile(int step) {
     constexpr int S = 9;
     Picture p(S, S);
-    const double c = 4.0, a = step * PI / 8.0;
+    const double c = 4.0;
+    const double pulse[4] = {0.0, 0.5, 1.0, 0.5};
+    const double k = pulse[step];
     for (int y = 0; y < S; ++y)
         for (int x = 0; x < S; ++x) {
-            const double dx = x - c, dy = y - c;
-            const double d = std::sqrt(dx * dx + dy * dy);
-            double v = std::max(0.0, 1.0 - d / 3.1);
-            const double ang = std::atan2(dy, dx) - a;
-            const double arm = std::pow(std::fabs(std::cos(2.0 * ang)), 6.0);  // four points
-            v = std::max(v, arm * std::max(0.0, 1.0 - d / 4.9) * 0.95);
-            p.at(x, y) = glow(v, MISSILE_RAMP);
+            const double dx = x - c, dy = y - c, d = std::sqrt(dx * dx + dy * dy);
+            if (d > 3.3) continue;
+            std::uint8_t col;
+            if (d < 0.9) col = C(GREY, 15);
+            else if (d < 1.6) col = k > 0.7 ? C(GREY, 15) : C(SKY, 14);
+            else if (d < 2.5) col = C(SKY, k > 0.7 ? 13 : k > 0.3 ? 12 : 11);
+            else col = C(SKY, k > 0.7 ? 10 : k > 0.3 ? 8 : 6);
+            p.at(x, y) = col;
         }
-    return p;
+    return outlined(p, INK);
 }
 
 void build_ship(const Context& ctx) {

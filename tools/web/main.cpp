@@ -120,6 +120,7 @@ public:
         if (script_) cli::take_header(*script_, options_.seed, options_.frames);
         loop_.END_AFTER(options_.frames);
         loop_.START(options_.seed);
+        if (!script_) system_.allow_pause();
         // Bad sound data leaves the page silent, never unplayable: one line, and the game goes on.
         try {
             audio_.load();
@@ -134,11 +135,7 @@ public:
 
     // One frame, as the headless runner drives it: keys before it, its state after it, then
     // the Escape test. False once the game has ended.
-    bool frame() {
-        if (loop_.FRAME()) return true;
-        loop_.END();
-        return false;
-    }
+    bool frame() { return loop_.FRAME(); }
 
     // Keys before the frame, as the script or the page holds them.
     void FRAME_BEGIN(long frame) override {
@@ -160,7 +157,9 @@ public:
         }
     }
 
+    // After the frame that saw Escape, or at once when Escape ended a paused game.
     void ended() {
+        loop_.END();
         const long frames = loop_.FRAME_NUMBER();
         // A game played on the page, as a key script that replays it here or in the headless
         // runner (all but the frame rate, which followed the browser's clock).

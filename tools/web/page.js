@@ -19,6 +19,7 @@
     frame: 0,
     states: [],
     replay: null,   // the key script of a game played here, once it has ended
+    zoom: null,     // the picture's size, a whole multiple of the 320x240 page
     ended: null,    // {frames, score, busy_ms} once the game has ended
     failed: null,   // the one line saying why it could not run
   });
@@ -40,7 +41,14 @@
   function focusGame() {
     canvas.focus({ preventScroll: true });
   }
-  canvas.addEventListener("click", focusGame);
+  // The game's own calls, once it has loaded.
+  const call = (name) => { if (window.Module && Module["_" + name]) Module["_" + name](); };
+  canvas.addEventListener("click", () => {
+    focusGame();
+    call("kestrel_web_resume");
+  });
+  // A hidden tab pauses a game played here (losing the keyboard does too, in the game).
+  document.addEventListener("visibilitychange", () => { if (document.hidden) call("kestrel_web_pause"); });
   canvas.addEventListener("focus", () => {
     if (!kestrel.ended && !kestrel.failed && kestrel.seed !== null) setStatus(playingText());
   });
@@ -48,10 +56,51 @@
     if (!kestrel.ended && !kestrel.failed && !keysFile) setStatus("Click the game to give it the keyboard again.");
   });
 
-  $("zoom").addEventListener("change", (e) => {
-    canvas.classList.toggle("zoom", e.target.checked);
+  // The picture is always a whole multiple k of the 320x240 page, so that every pixel of it
+  // is a block of the same size: twice, or with "as large as fits" the largest k for which it
+  // fits the window with the page's lines below it. For an even k the canvas holds the
+  // Scale2x screen (640x480) enlarged k/2 times, for an odd k the page itself enlarged k times.
+  function fit() {
+    const main = document.querySelector("main");
+    const lines = main.getBoundingClientRect().height - canvas.getBoundingClientRect().height;
+    const room = Math.min((document.documentElement.clientWidth - 16) / 320, (window.innerHeight - lines) / 240);
+    const most = Math.max(1, Math.floor(room));
+    const k = $("zoom").checked ? most : Math.min(2, most);
+    if (k === kestrel.zoom) return;
+    kestrel.zoom = k;
+    canvas.style.width = 320 * k + "px";
+    canvas.style.height = 240 * k + "px";
+    window.Module = window.Module || {};
+    Module.kestrelPageView = k % 2 === 1;
+    call("kestrel_web_redraw");
+  }
+  $("zoom").addEventListener("change", () => {
+    fit();
     focusGame();
   });
+  // A click on the zoom leaves the keyboard with the game, which would pause on losing it.
+  $("view").addEventListener("mousedown", (e) => e.preventDefault());
+  window.addEventListener("resize", fit);
+
+  // The end screen takes no key that was already held when the game ended (fire held with the
+  // keyboard's auto-repeat while Escape is pressed must not press "New game"), nor any
+  // auto-repeat: only a fresh press.
+  const down = new Set();
+  let heldAtEnd = new Set();
+  window.addEventListener("keydown", (e) => {
+    if (kestrel.ended && (e.repeat || heldAtEnd.has(e.code))) {
+      e.preventDefault();
+      e.stopPropagation();
+    }
+    down.add(e.code);
+  }, true);
+  window.addEventListener("keyup", (e) => {
+    down.delete(e.code);
+    if (heldAtEnd.delete(e.code)) {
+      e.preventDefault();
+      e.stopPropagation();
+    }
+  }, true);
 
   $("new-game").addEventListener("click", () => {
     // A fresh page with a fresh seed: the game starts from nothing left over by this one.
@@ -66,6 +115,7 @@
   }
 
   function ended(info) {
+    heldAtEnd = new Set(down);
     kestrel.ended = info;
     setStatus("");
     $("end-text").textContent = keysFile
@@ -77,7 +127,8 @@
       link.hidden = false;
     }
     $("end").hidden = false;
-    $("new-game").focus();
+    fit();
+    $("new-game").focus({ preventScroll: true });
   }
 
   // The game's messages (see tools/web/main.cpp).
@@ -94,6 +145,7 @@
         case "message":
           $("message").textContent = text;
           $("message").hidden = false;
+          fit();
           break;
         case "ended": ended(JSON.parse(text)); break;
         case "failed": fail(text); break;
@@ -116,7 +168,9 @@
       try {
         const response = await fetch(keysFile);
         if (!response.ok) throw new Error("HTTP " + response.status);
-        script = await response.text();
+        // As bytes: the game reads the file as kestrel-headless does, and names what is wrong
+        // in it the same way, whatever the bytes are.
+        script = new Uint8Array(await response.arrayBuffer());
       } catch (e) {
         // Said by the game, in the tools' words and quoting.
         args.push("--keys", encodeURIComponent(keysFile), "--keys-unloaded", encodeURIComponent(e.message));
@@ -130,6 +184,7 @@
       }
     }
     window.Module = {
+      kestrelPageView: window.Module ? window.Module.kestrelPageView : false,
       arguments: args,
       preRun: [() => { if (script !== null) Module.FS.writeFile("/" + scriptName, script); }],
       onAbort: (what) => fail("the game stopped: " + what),
@@ -141,5 +196,6 @@
   }
 
   focusGame();
+  fit();
   start();
 })();
