@@ -23,6 +23,7 @@ std::string lower(std::string s) {
 const struct { const char* name; int code; } KEY_NAMES[] = {
     {"escape", KEY_ESCAPE}, {"space", KEY_SPACE}, {"up", KEY_UP},
     {"down", KEY_DOWN},     {"left", KEY_LEFT},   {"right", KEY_RIGHT},
+    {"m", KEY_M},           {"n", KEY_N},  // the sound's mute keys: music, effects
 };
 
 // A scan code by name or number; -1 when it is neither.
@@ -125,7 +126,7 @@ KeyScript KeyScript::parse(const std::string& text, const std::string& name) {
                 const int code = key_code(words[i]);
                 if (code < 0)
                     fail("unknown key " + quote(words[i])
-                         + " (escape, space, up, down, left, right, a scan code 0-127, or - alone)");
+                         + " (escape, space, up, down, left, right, m, n, a scan code 0-127, or - alone)");
                 if (step.keys.test(static_cast<std::size_t>(code)))
                     fail("key " + quote(words[i]) + " named twice at frame " + f);
                 step.keys.set(static_cast<std::size_t>(code));

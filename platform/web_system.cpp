@@ -90,6 +90,7 @@ extern "C" {
 void kestrel_show(const char* selector, const void* pixels, int width, int height, int paused);
 void kestrel_post(const char* kind, const char* text, int length);
 int kestrel_page_view();
+void kestrel_sound(const std::int16_t* samples, int count);
 }
 
 namespace {
@@ -241,6 +242,8 @@ void WebSystem::print_line(const std::string& text) {
 void WebSystem::post(const char* kind, const std::string& text) {
     kestrel_post(kind, text.data(), static_cast<int>(text.size()));
 }
+
+void WebSystem::play_sound(const std::int16_t* samples, int count) { kestrel_sound(samples, count); }
 
 void WebSystem::run(std::function<bool()> frame, std::function<void()> done) {
     frame_ = std::move(frame);

@@ -83,6 +83,9 @@ public:
 
     // A message to the page's script: `kind` names it, `text` is its content.
     static void post(const char* kind, const std::string& text);
+    // One game frame of 16-bit stereo samples, `count` values interleaved left, right, for the
+    // page's sound (played once a key or click has let the page start it).
+    static void play_sound(const std::int16_t* samples, int count);
 
     // The page's keyboard: a DOM KeyboardEvent.code to a PC scan code, or -1.
     static int scan_code(const char* dom_code);

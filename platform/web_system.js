@@ -45,6 +45,12 @@ mergeInto(LibraryManager.library, {
     return Module["kestrelPageView"] ? 1 : 0;
   },
 
+  // One game frame of 16-bit stereo samples (`count` values at `samples`) for the page's sound.
+  kestrel_sound: function (samples, count) {
+    const page = globalThis["kestrelPage"];
+    if (page && page.sound) page.sound(HEAP16.subarray(samples >> 1, (samples >> 1) + count));
+  },
+
   // A message to the page's script (globalThis.kestrelPage.receive), or to the console when
   // the page has none.
   kestrel_post: function (kind, text, length) {

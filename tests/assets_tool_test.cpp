@@ -1,6 +1,6 @@
 // kestrel-assets as a contributor meets it: a source file that is empty, a folder or missing,
 // an output that cannot be written and a wrong option each end the tool with one line that
-// names the fault, never a crash.
+// names the fault, never a crash; the sound sheet holds every effect and the music.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -11,6 +11,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "sound/sound.h"
+#include "tools/common/wav.h"
 
 namespace fs = std::filesystem;
 
@@ -134,6 +138,52 @@ TEST_F(AssetsTool, AnOutputThatCannotBeWrittenIsNamed) {
     EXPECT_EQ(r.code, 1) << r.err;
     EXPECT_EQ(lines(r.err), 1u) << r.err;
     EXPECT_NE(r.err.find("kv.pal: cannot be written"), std::string::npos) << r.err;
+}
+
+std::string file_bytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST_F(AssetsTool, TheSoundSheetHoldsEveryEffectAndTheMusicsFirstLoop) {
+    ASSERT_EQ(build().code, 0);
+    const fs::path out = dir_ / "out", sheet = dir_ / "sheet";
+    const auto sound_sheet = [&] { return assets_tool("--out " + out.string() + " --sound-sheet " + sheet.string()); };
+    const Result r = sound_sheet();
+    ASSERT_EQ(r.code, 0) << r.err;
+    sound::Mixer mixer;
+    mixer.load((out / sound::PATCHES_FILE).string(), (out / sound::SCORE_FILE).string());
+    std::vector<std::string> names(SOUND_NAMES.begin(), SOUND_NAMES.end());
+    names.push_back("music");
+    for (const auto& name : names) {
+        std::vector<std::int16_t> samples;
+        std::string problem;
+        ASSERT_TRUE(wav::parse(file_bytes(sheet / (name + ".wav")), samples, problem)) << name << ": " << problem;
+        EXPECT_TRUE(std::any_of(samples.begin(), samples.end(), [](std::int16_t v) { return v != 0; })) << name << " is silent";
+        EXPECT_EQ(samples.size() % sound::FRAME_VALUES, 0u) << name;
+        if (name == "music")
+            EXPECT_EQ(samples.size(), static_cast<std::size_t>(mixer.music_loop_frames()) * sound::FRAME_VALUES);
+        else
+            EXPECT_LT(samples.size(), std::size_t{5} * 48000 * 2) << name << " sounds for 5 s or more";
+        EXPECT_EQ(file_bytes(sheet / (name + ".png")).substr(1, 3), "PNG") << name;
+    }
+
+    // A file of the sheet that cannot be written (its part file is a folder here): one line,
+    // and the one there before is left whole. Sound data that is missing: one line too.
+    const std::string boom = file_bytes(sheet / "boom.wav");
+    fs::create_directory(sheet / "boom.wav.part");
+    const Result blocked = sound_sheet();
+    EXPECT_EQ(blocked.code, 1) << blocked.err;
+    EXPECT_EQ(lines(blocked.err), 1u) << blocked.err;
+    EXPECT_NE(blocked.err.find("boom.wav: cannot be written"), std::string::npos) << blocked.err;
+    EXPECT_EQ(file_bytes(sheet / "boom.wav"), boom);
+    fs::remove(out / sound::PATCHES_FILE);
+    const Result missing = sound_sheet();
+    EXPECT_EQ(missing.code, 1) << missing.err;
+    EXPECT_EQ(lines(missing.err), 1u) << missing.err;
+    EXPECT_NE(missing.err.find(sound::PATCHES_FILE), std::string::npos) << missing.err;
 }
 
 TEST(AssetsToolOptions, AWrongOptionIsOneLineAndExitTwo) {

@@ -635,9 +635,10 @@ TEST(KeyScript, HoldsEachLinesKeysUntilTheNext) {
         "10 right\n"
         "20 space, UP  right   # fire while climbing\n"
         "30 -\n"
-        "40 1\t57,80\r\n",
+        "40 1\t57,80\r\n"
+        "50 m N\n",
         "keys.txt");
-    ASSERT_EQ(script.steps().size(), 4u);
+    ASSERT_EQ(script.steps().size(), 5u);
     using K = std::bitset<platform::KEY_COUNT>;
     EXPECT_EQ(script.keys_at(1), K());
     EXPECT_EQ(script.keys_at(9), K());
@@ -645,7 +646,8 @@ TEST(KeyScript, HoldsEachLinesKeysUntilTheNext) {
     EXPECT_EQ(script.keys_at(19), K().set(platform::KEY_RIGHT));
     EXPECT_EQ(script.keys_at(20), K().set(platform::KEY_SPACE).set(platform::KEY_UP).set(platform::KEY_RIGHT));
     EXPECT_EQ(script.keys_at(35), K());
-    EXPECT_EQ(script.keys_at(1000000), K().set(1).set(57).set(80));
+    EXPECT_EQ(script.keys_at(49), K().set(1).set(57).set(80));
+    EXPECT_EQ(script.keys_at(1000000), K().set(platform::KEY_M).set(platform::KEY_N));
     EXPECT_TRUE(platform::KeyScript::parse("# nothing\n", "empty").steps().empty());
 }
 
@@ -784,7 +786,8 @@ TEST(KeyScript, FormatReadsBackAsTheSameScript) {
         {112, keys({platform::KEY_UP, platform::KEY_SPACE})},
         {113, keys({0, 30, 127, platform::KEY_LEFT})},
         {400, keys({})},
-        {401, keys({platform::KEY_ESCAPE, platform::KEY_DOWN, platform::KEY_RIGHT})},
+        {401, keys({platform::KEY_ESCAPE, platform::KEY_DOWN, platform::KEY_RIGHT, platform::KEY_M,
+                    platform::KEY_N})},
     };
     const std::string text = KeyScript::format(4294967295u, 401, steps, "a note: seed 5 frames 6");
     EXPECT_EQ(text.substr(0, text.find('\n')), "# seed 4294967295 frames 401");
@@ -797,6 +800,7 @@ TEST(KeyScript, FormatReadsBackAsTheSameScript) {
         EXPECT_EQ(back.steps()[i].keys, steps[i].keys) << text;
     }
     EXPECT_NE(text.find("\n113 0 30 left 127\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n401 escape n m right down\n"), std::string::npos) << text;
 
     // What would not read back is refused: a note that reads as a header or spans lines, steps
     // that do not rise.

@@ -1,28 +1,31 @@
 #!/usr/bin/env bash
-# tests/record_play_test.sh RECORD HEADLESS STATEDIFF DATA_DIR -- a real game recorded: kestrel-record in a
-# (virtual) X window, steered and fired with xdotool for a few seconds and ended with Escape,
-# must leave a new key script in its folder and print its name; the headless runner replays
-# that script to the same state lines, all but the frame rate (which follows the wall clock,
-# and with it the page's checksum in frames where the rate shown differs).
+# tests/record_play_test.sh RECORD HEADLESS STATEDIFF DATA_DIR HEARD_CHECK -- a real game
+# recorded: kestrel-record in a (virtual) X window, steered, fired and muted with xdotool for a
+# few seconds and ended with Escape, must leave a new key script in its folder and print its
+# name; the headless runner replays that script to the same state lines, all but the frame
+# rate (which follows the wall clock, and with it the page's checksum in frames where the rate
+# shown differs), the sound's running CRC included. What the window's audio device played
+# (SDL's disk driver, writing a file) holds the replay's samples whole and in order (heard-check).
 set -euo pipefail
 
 fail() { echo "record test: FAIL: $*" >&2; exit 1; }
 source "$(dirname "$0")/support/x_game.sh"
 
 if [[ ${1:-} != --inside ]]; then
-    [[ $# -eq 4 ]] || { echo "usage: $0 RECORD HEADLESS STATEDIFF DATA_DIR" >&2; exit 2; }
+    [[ $# -eq 5 ]] || { echo "usage: $0 RECORD HEADLESS STATEDIFF DATA_DIR HEARD_CHECK" >&2; exit 2; }
     record=$(realpath "$1") || fail "no recorder at $1"
     headless=$(realpath "$2") || fail "no headless runner at $2"
     statediff=$(realpath "$3") || fail "no state comparer at $3"
     data=$(realpath "$4") || fail "no data folder at $4"
-    [[ -x $record && -x $headless ]] || fail "$record or $headless is not an executable"
+    heard_check=$(realpath "$5") || fail "no heard-check at $5"
+    [[ -x $record && -x $headless && -x $heard_check ]] || fail "$record, $headless or $heard_check is not an executable"
     [[ -f $data/kv.pal ]] || fail "no kv.pal in $data"
     for tool in xvfb-run xdotool; do
         command -v "$tool" >/dev/null || fail "$tool is not installed"
     done
-    exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" --inside "$record" "$headless" "$statediff" "$data"
+    exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" --inside "$record" "$headless" "$statediff" "$data" "$heard_check"
 fi
-record=$2 headless=$3 statediff=$4 data=$5
+record=$2 headless=$3 statediff=$4 data=$5 heard_check=$6
 
 work=$(mktemp -d)
 keep=0
@@ -41,7 +44,11 @@ cp "$data"/* "$work/play/"
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 
 cd "$work/play"
-"$record" --state "$work/played.jsonl" >"$work/out.txt" 2>"$work/game.log" &
+# A real audio sink: SDL's disk driver writes what the device plays to a file. It takes a buffer
+# every 8 ms, a third faster than it plays, so that a moment's stall of its thread on a busy
+# machine is soon caught up (a device that falls behind drops frames, by design).
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/heard.raw" SDL_DISKAUDIODELAY=8 \
+    "$record" --state "$work/played.jsonl" >"$work/out.txt" 2>"$work/game.log" &
 pid=$!
 
 wait_for_window
@@ -58,7 +65,9 @@ play keyup Up keydown Right; sleep 0.5
 play keydown Down;  sleep 0.4
 play keyup Right keyup space keydown Left; sleep 0.5
 play keyup Left keyup Down keydown space; sleep 0.3
-play keyup space;   sleep 0.2
+play keydown m;     sleep 0.2
+play keyup m keydown n; sleep 0.2
+play keyup space keyup n; sleep 0.2
 # A pause in the middle, which the recording and the replay must not see; then a tap of fire
 # far shorter than a frame, which must count as held for one frame; then Escape while paused
 # again, which ends the game at once.
@@ -79,7 +88,7 @@ name=$(cat "$work/out.txt")
 read -r hash w1 seed w2 frames < "$work/play/$name" || true
 [[ $hash == "#" && $w1 == seed && $w2 == frames && $seed =~ ^[0-9]+$ && $frames =~ ^[0-9]+$ ]] ||
     { keep=1; fail "$name does not begin with a \"# seed N frames N\" header: $(head -n1 "$work/play/$name")"; }
-for key in up right down left space escape; do
+for key in up right down left space m n escape; do
     grep -Eq "^[0-9]+ .*\b$key\b" "$work/play/$name" ||
         { keep=1; fail "$name never holds $key, which was pressed"; }
 done
@@ -90,7 +99,8 @@ awk '$2 == "-" && prev_space && $1 == prev + 1 { found = 1 } { prev = $1; prev_s
     { keep=1; fail "$name holds no tap of space for one frame: $(tail -n 4 "$work/play/$name" | tr '\n' '|')"; }
 
 # The replay: from the script alone, as a player's bug report is replayed.
-"$headless" --data "$work/play" --keys "$work/play/$name" --state "$work/replayed.jsonl" 2>"$work/replay.log" ||
+"$headless" --data "$work/play" --keys "$work/play/$name" --state "$work/replayed.jsonl" \
+    --wav "$work/replayed.wav" 2>"$work/replay.log" ||
     { keep=1; fail "the replay failed: $(head -c 300 "$work/replay.log")"; }
 
 # Line by line through the one comparer: equal once "fps" is taken out, and "page_crc" too
@@ -100,7 +110,10 @@ awk '$2 == "-" && prev_space && $1 == prev + 1 { found = 1 } { prev = $1; prev_s
 [[ $(wc -l <"$work/played.jsonl") -eq $frames ]] ||
     { keep=1; fail "the header says $frames frames, the game wrote $(wc -l <"$work/played.jsonl") state lines"; }
 [[ -z $(find "$work/play" -name '*.part') ]] || { keep=1; fail "the streamed copy was left beside $name"; }
-echo "record test: ok ($name, seed $seed: $frames frames equal but for the frame rate)"
+[[ -s $work/heard.raw ]] || { keep=1; fail "the audio device wrote nothing: $(head -c 300 "$work/game.log")"; }
+"$heard_check" "$work/replayed.wav" "$work/heard.raw" >"$work/heard.txt" ||
+    { keep=1; fail "what the window played: $(cat "$work/heard.txt")"; }
+echo "record test: ok ($name, seed $seed: $frames frames equal but for the frame rate; $(cat "$work/heard.txt"))"
 
 # A folder the game cannot be kept in is refused before play, in one line that names it and
 # --out; a disk that fills up during play still keeps the game. We run as root in CI: a

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # tests/window_test.sh KESTREL DATA_DIR -- the real game in a real (virtual) X window: it maps,
 # shows the status area with its texts in the bottom 80 rows, shows the pause sign after P,
-# and ends with exit code 0 when Escape is held while paused. Everything runs inside one xvfb-run call, so the game, xdotool and import
+# and ends with exit code 0 when Escape is held while paused; it plays its sound on a real
+# audio sink (SDL's disk driver, writing a file), and without an audio device (SDL's dummy
+# driver) or without a sound data file it says so in one line and plays on silently.
+# Everything runs inside one xvfb-run call, so the game, xdotool and import
 # share one display and its auth file.
 set -euo pipefail
 
@@ -40,7 +43,7 @@ status=$(printf '%d,%d,%d' $(((r & 63) * 255 / 63)) $(((g & 63) * 255 / 63)) $((
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 
 cd "$data"
-"$game" 2>"$work/game.log" &
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/heard.raw" "$game" 2>"$work/game.log" &
 pid=$!
 
 wait_for_window
@@ -92,4 +95,36 @@ xdotool keydown Escape; sleep 0.1; xdotool keyup Escape
 
 wait_for_end
 if ((rc != 0)); then keep=1; fail "the game ended with exit code $rc: $(head -c 300 "$work/game.log")"; fi
-echo "window test: ok (window mapped, status area rgb($status) with $others other pixels, the pause sign shown, exit code 0 after Escape while paused)"
+[[ -s $work/game.log ]] && { keep=1; fail "the game wrote on stderr: $(head -c 300 "$work/game.log")"; }
+# The music plays from the first frame: the device wrote more than silence.
+[[ $(tr -d '\000' <"$work/heard.raw" | wc -c) -gt 0 ]] ||
+    { keep=1; fail "the audio device played nothing but silence"; }
+
+# Short runs that must say one line about the sound and play on: sets rc.
+short_run() {  # short_run FOLDER [VAR=VALUE...]
+    local folder=$1
+    shift
+    (cd "$folder" && exec env "$@" "$game") 2>"$work/game.log" &
+    pid=$!
+    wait_for_window
+    sleep 0.5
+    game_ended_early
+    timeout 3 xdotool windowfocus --sync "$wid" 2>/dev/null || true
+    xdotool keydown Escape; sleep 0.1; xdotool keyup Escape
+    wait_for_end
+}
+one_line() {  # one_line WHAT PATTERN: the run ended well with just that line on stderr
+    if ((rc != 0)); then keep=1; fail "$1: the game ended with exit code $rc: $(head -c 300 "$work/game.log")"; fi
+    if [[ $(grep -c . "$work/game.log") -ne 1 ]] || ! grep -q "$2" "$work/game.log"; then
+        keep=1; fail "$1: the game should say so in one line, not: $(head -c 300 "$work/game.log")"
+    fi
+}
+short_run "$data" SDL_AUDIODRIVER=dummy
+one_line "without an audio device" "^kestrel: no audio device (.*); playing without sound$"
+# Without the effects' data file, in a copy of the data folder.
+mkdir "$work/nosound"
+cp "$data"/* "$work/nosound/"
+rm "$work/nosound/kv_sfx.dat"
+short_run "$work/nosound" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null
+one_line "without kv_sfx.dat" "^kestrel: kv_sfx.dat: .*; playing without sound$"
+echo "window test: ok (window mapped, status area rgb($status) with $others other pixels, the pause sign shown, exit code 0 after Escape while paused, sound heard, silent without an audio device or sound data)"

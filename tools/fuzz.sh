@@ -22,7 +22,7 @@ rm -rf "$work"
 mkdir -p "$work"
 data=$top/build-fuzz/data
 bmpsuite=$(realpath -m "$top/../shared/testdata/bmpsuite")
-harnesses=(bmp image_file key_script map palette startup state_diff strip text_items sound_effects sound_score)
+harnesses=(bmp image_file key_script map palette startup state_diff strip text_items sound_effects sound_score wav)
 
 # Seeds that need the harness's own framing are written into the harness's working corpus.
 seed() {  # seed HARNESS NAME [PREFIX-BYTES-AS-PRINTF] FILE
@@ -37,6 +37,10 @@ seed palette kv.pal "" "$data/kv.pal"
 seed sound_effects kv_sfx.dat "" "$data/kv_sfx.dat"
 seed sound_score kv_music.dat "" "$data/kv_music.dat"
 seed key_script flight.keys "" "$top/tests/golden/flight.keys"
+# A WAV file of four sample frames, as the sound sheet writes them.
+printf 'RIFF\x34\0\0\0WAVEfmt \x10\0\0\0\x01\0\x02\0\x80\xbb\0\0\0\xee\x02\0\x04\0\x10\0data\x10\0\0\0' > "$work/seed.wav"
+printf '\0\x01\0\xff\x10\0\xf0\xff%.0s' 1 2 >> "$work/seed.wav"
+seed wav four.wav "" "$work/seed.wav"
 # Two state files: a recorded replay against itself, and against its next frames.
 head -n 3 "$top/tests/golden/flight.jsonl" > "$work/states.jsonl"
 { cat "$work/states.jsonl"; printf '\0'; cat "$work/states.jsonl"; } > "$work/corpus/state_diff/same"

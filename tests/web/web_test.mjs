@@ -191,6 +191,35 @@ describe("playing on the page", () => {
     await page.close();
   });
 
+  test("the sound starts in the page's own worklet at the first key and stops while the tab is hidden", async () => {
+    const { page, errors } = await openPage("?seed=4242");
+    await waitFor(page, () => kestrel.frame >= 30 || kestrel.failed);
+    assert.match(await page.locator("#keys").innerText(), /\bM\b.*music.*\bN\b.*effects/, "the keys line names no sound keys");
+    assert.equal(await page.evaluate(() => kestrel.sound), null, "sound before a key or a click");
+    // The ship is still flying in by itself: a key here changes nothing in the game.
+    await page.keyboard.press("ArrowDown", { delay: 50 });
+    await waitFor(page, () => kestrel.sound && kestrel.sound.state === "running" && kestrel.sound.heard > 30, null, 20000);
+    const posted = () => page.evaluate(() => kestrel.sound.posted);
+    const hide = (hidden) => page.evaluate((h) => {
+      Object.defineProperty(document, "hidden", { value: h, configurable: true });
+      document.dispatchEvent(new Event("visibilitychange"));
+    }, hidden);
+    await hide(true);
+    await waitFor(page, () => kestrel.sound.state === "suspended");
+    // A hidden tab pauses the game: no frame runs, so no samples are made or sent.
+    const frame = await page.evaluate(() => kestrel.frame), before = await posted();
+    await page.waitForTimeout(500);
+    assert.equal(await page.evaluate(() => kestrel.frame), frame, "frames ran while the tab was hidden");
+    assert.equal(await posted(), before, "samples sent while the tab was hidden");
+    await hide(false);
+    // The tab shown again does not resume a paused game by itself; a click plays on, and the
+    // sound with it.
+    await page.locator("#screen").click();
+    await waitFor(page, (n) => kestrel.sound.state === "running" && kestrel.sound.posted > n + 20, before);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
   // A game controller in the browser's standard layout, and one in a layout of its own with
   // every button held (Back among them), which the game must leave alone.
   function fakePads() {

@@ -133,5 +133,9 @@ const std::map<std::string, Builder>& builders();
 
 // Contact sheets: one PNG per image file of `data`, every image enlarged on a numbered grid.
 void write_sheets(const fs::path& data, const fs::path& out);
+// The sound sheet: NAME.wav and NAME.png (its spectrogram) for every effect, named after its
+// sound event kind, and music.wav and music.png with the music's first loop, from the sound
+// data in `data`. Throws platform::DataError for sound data that cannot be used.
+void write_sound_sheet(const fs::path& data, const fs::path& out);
 
 } // namespace assets

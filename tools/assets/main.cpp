@@ -25,10 +25,13 @@ namespace {
 
 int run_program(int argc, char** argv) {
     CLI::App app{"kestrel-assets: builds the game's data files from the sources in assets/"};
-    std::string src = "assets", out = "data", sheet;
+    std::string src = "assets", out = "data", sheet, sound_sheet;
     app.add_option("--src", src, "folder of the editable sources")->capture_default_str();
     app.add_option("--out", out, "folder to write the data files into")->capture_default_str();
     app.add_option("--sheet", sheet, "write contact sheets (one PNG per image file of --out) into this folder");
+    app.add_option("--sound-sheet", sound_sheet,
+                   "write every effect and the music's first loop of --out as WAV files, each with its "
+                   "spectrogram as a PNG, into this folder");
     if (const auto code = cli::parse(app, argc, argv, "kestrel-assets")) return *code;
     // The data files are never written over their own sources.
     const std::vector<platform::NamedFile> sources = {{src, "the sources' folder (--src)"}};
@@ -40,8 +43,9 @@ int run_program(int argc, char** argv) {
         }
     }
     try {
-        if (!sheet.empty()) {
-            assets::write_sheets(out, sheet);
+        if (!sheet.empty() || !sound_sheet.empty()) {
+            if (!sheet.empty()) assets::write_sheets(out, sheet);
+            if (!sound_sheet.empty()) assets::write_sound_sheet(out, sound_sheet);
             return 0;
         }
         assets::fs::create_directories(out);

@@ -1,4 +1,4 @@
-// kestrel: the game in its SDL2 window.
+// kestrel: the game in its SDL2 window, with its sound.
 //   kestrel            plays
 //   kestrel --stats    plays, and prints one line of the window's figures at the end
 //   kestrel --help     the keys, where the data files are found, the version
@@ -16,6 +16,7 @@
 #include "platform/sdl_system.h"
 #include "src/main.h"
 #include "tools/common/version.h"
+#include "tools/game/window_sound.h"
 
 namespace {
 
@@ -33,11 +34,14 @@ keys (keyboard, or game controller):
   space        south or west button  fire (hold it)
   P or Pause   Start                 pause and resume (losing the focus pauses too;
                                      then P, Pause, Start or a click resumes)
+  M                                  music off, and on again
+  N                                  sound effects off, and on again
   Escape       Back                  end the game (also while paused)
 
 The game reads its data files from the folder it is started in: start it there
 (cd build/data && ../kestrel), or run ./play, which builds everything and starts it.
 KESTREL_RENDERER=software or accelerated forces the way the window draws.
+Without an audio device (or SDL_AUDIODRIVER=dummy) the game says so and plays silently.
 )";
 
 // Processor time of the whole process so far, user and system, in seconds.
@@ -48,11 +52,19 @@ double cpu_seconds() {
     return seconds(use.ru_utime) + seconds(use.ru_stime);
 }
 
-// Counts the frames played, for --stats.
-class FrameCount final : public FRAME_OBSERVER {
+// The window's look in at each frame: its sound, and the frames played for --stats.
+class WindowObserver final : public FRAME_OBSERVER {
 public:
-    void FRAME_END(long frame, const GAMETYPE&) override { frames = frame; }
+    explicit WindowObserver(window_sound::WindowSound& sound) : sound_(sound) {}
+    void STARTED(const GAMETYPE&) override { sound_.start(); }
+    void FRAME_END(long frame, const GAMETYPE& game) override {
+        frames = frame;
+        sound_.frame(game, platform::sys());
+    }
     long frames = 0;
+
+private:
+    window_sound::WindowSound& sound_;
 };
 
 void print_stats(const platform::SdlSystem& window, long frames, double started) {
@@ -99,10 +111,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     platform::set_system(system.get());
-    FrameCount count;
+    window_sound::WindowSound sound("kestrel");
+    WindowObserver observer(sound);
     // The game takes its files from the folder it is started in.
-    const int code = MAIN_RUN(std::nullopt, &count, "kestrel", "start the game from the data folder, or run ./play");
+    const int code = MAIN_RUN(std::nullopt, &observer, "kestrel", "start the game from the data folder, or run ./play");
     platform::set_system(nullptr);
-    if (stats) print_stats(*system, count.frames, started);
+    sound.stop();  // before the window, whose end closes all of SDL
+    if (stats) print_stats(*system, observer.frames, started);
     return code;
 }

@@ -17,6 +17,7 @@
 
 #include "platform/key_script.h"
 #include "platform/quote.h"
+#include "platform/sdl_audio.h"
 #include "platform/sdl_system.h"
 #include "platform/whole_file.h"
 #include "src/main.h"
@@ -111,15 +112,20 @@ int run_program(int argc, char** argv) {
         return refuse(1, error);
     }
     record::FrameKeys keys(*window);
-    // The sound, mixed for the state lines; bad sound data leaves the game silent, never unplayable.
+    // The sound, mixed for the state lines and played; bad sound data or no audio device leaves
+    // the game silent, never unplayable.
     headless::AudioTrack audio;
+    std::unique_ptr<platform::SdlAudio> speaker;
     try {
         audio.load();
+        std::string no_device;
+        speaker = std::make_unique<platform::SdlAudio>(no_device);
+        if (!no_device.empty()) std::fprintf(stderr, "kestrel-record: %s\n", no_device.c_str());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kestrel-record: %s; playing without sound\n", e.what());
     }
     record::Recording recording(keys, state.is_open() ? &state : nullptr, part.get());
-    recording.set_audio(&audio);
+    recording.set_audio(&audio, speaker.get());
     platform::set_system(&keys);
     int code = 0;
     try {
@@ -134,6 +140,7 @@ int run_program(int argc, char** argv) {
     }
     platform::set_system(nullptr);
     recording.finish();
+    speaker.reset();  // before the window, whose end closes all of SDL
     window.reset();  // the window closes before the files are written
 
     // The state lines go with the game: written up to an internal error too.

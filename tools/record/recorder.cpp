@@ -36,7 +36,10 @@ void Recording::FRAME_BEGIN(long frame) {
 }
 
 void Recording::FRAME_END(long frame, const GAMETYPE& game) {
-    if (audio_) audio_->frame(game, keys_.key_down(platform::KEY_M), keys_.key_down(platform::KEY_N));
+    if (audio_) {
+        audio_->frame(game, keys_.key_down(platform::KEY_M), keys_.key_down(platform::KEY_N));
+        if (speaker_) speaker_->push(audio_->samples());
+    }
     if (part_) {
         // At least once a second, so that a crash loses at most the last second of play.
         const auto now = std::chrono::steady_clock::now();

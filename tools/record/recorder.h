@@ -13,6 +13,7 @@
 #include <chrono>
 
 #include "platform/headless.h"
+#include "platform/audio_ring.h"
 #include "platform/system.h"
 #include "platform/whole_file.h"
 #include "src/main.h"
@@ -61,8 +62,11 @@ public:
     Recording(FrameKeys& keys, platform::WholeFile* state, std::FILE* part = nullptr)
         : keys_(keys), state_(state), part_(part) {}
     // When given, mixes every frame's sound (M and N read as the game's keys are, so that the
-    // key script holds them) for the state lines' audio_crc.
-    void set_audio(headless::AudioTrack* audio) { audio_ = audio; }
+    // key script holds them) for the state lines' audio_crc; `speaker`, when given, plays it.
+    void set_audio(headless::AudioTrack* audio, platform::AudioSink* speaker = nullptr) {
+        audio_ = audio;
+        speaker_ = speaker;
+    }
 
     void FRAME_BEGIN(long frame) override;
     void FRAME_END(long frame, const GAMETYPE& game) override;
@@ -82,6 +86,7 @@ private:
     std::FILE* part_;
     std::chrono::steady_clock::time_point flushed_ = std::chrono::steady_clock::now();
     headless::AudioTrack* audio_ = nullptr;
+    platform::AudioSink* speaker_ = nullptr;
     long frames_ = 0;
     bool open_ = false;  // a frame has begun and its keys are not yet taken
     std::vector<platform::KeyScript::Step> steps_;

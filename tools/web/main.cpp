@@ -149,6 +149,7 @@ public:
     void FRAME_END(long frame, const GAMETYPE& game) override {
         const auto held = system_.held_keys();
         audio_.frame(game, held.test(platform::KEY_M), held.test(platform::KEY_N));
+        WebSystem::play_sound(audio_.samples(), sound::FRAME_VALUES);
         if (script_) {
             headless::state_line(frame, game, audio_.crc(), line_);
             WebSystem::post("state", line_);

@@ -22,6 +22,7 @@
     zoom: null,     // the picture's size, a whole multiple of the 320x240 page
     ended: null,    // {frames, score, busy_ms} once the game has ended
     failed: null,   // the one line saying why it could not run
+    sound: null,    // once started: {state, posted (frames sent), heard (taken by the worklet), dropped}
   });
 
   const params = new URLSearchParams(location.search);
@@ -131,8 +132,47 @@
     $("new-game").focus({ preventScroll: true });
   }
 
+  // The game's sound: the page's own AudioWorklet (audio.js), fed each frame's samples by
+  // postMessage. A browser lets a page make sound only after a key or a click on it; it stays
+  // silent while the tab is hidden, and what was waiting is dropped rather than heard late.
+  const audio = { context: null, node: null };
+  async function startSound() {
+    if (audio.context || !window.AudioWorkletNode) return;
+    try {
+      audio.context = new AudioContext({ sampleRate: 48000, latencyHint: "interactive" });
+      await audio.context.audioWorklet.addModule("audio.js");
+      const node = new AudioWorkletNode(audio.context, "kestrel-sound", { numberOfInputs: 0, outputChannelCount: [2] });
+      node.port.onmessage = (e) => Object.assign(kestrel.sound, e.data);
+      node.connect(audio.context.destination);
+      kestrel.sound = { state: audio.context.state, posted: 0, heard: 0, dropped: 0 };
+      audio.node = node;
+      audio.context.onstatechange = () => { kestrel.sound.state = audio.context.state; };
+      if (document.hidden) audio.context.suspend();
+    } catch (e) {
+      console.warn("kestrel: no sound: " + e.message);
+    }
+  }
+  window.addEventListener("keydown", startSound, true);
+  window.addEventListener("pointerdown", startSound, true);
+  document.addEventListener("visibilitychange", () => {
+    if (!audio.node) return;
+    if (document.hidden) {
+      audio.node.port.postMessage("clear");
+      audio.context.suspend();
+    } else {
+      audio.context.resume();
+    }
+  });
+
   // The game's messages (see tools/web/main.cpp).
   window.kestrelPage = {
+    // One frame's samples (a view into the game's memory, copied here before it is reused).
+    sound(samples) {
+      if (!audio.node || document.hidden) return;
+      const frame = samples.slice();
+      audio.node.port.postMessage(frame, [frame.buffer]);
+      ++kestrel.sound.posted;
+    },
     receive(kind, text) {
       switch (kind) {
         case "started":

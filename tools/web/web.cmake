@@ -57,7 +57,7 @@ set_target_properties(kestrel-web PROPERTIES
   LINK_DEPENDS "${KESTREL_DATA_DIR}/.stamp;${CMAKE_SOURCE_DIR}/platform/web_system.js")
 
 # The page around it.
-set(PAGE_FILES index.html page.js page.css)
+set(PAGE_FILES index.html page.js page.css audio.js)
 set(PAGE_OUTPUTS)
 foreach(f ${PAGE_FILES})
   add_custom_command(OUTPUT ${SITE_DIR}/${f}

@@ -1,0 +1,51 @@
+// wav -- 16-bit stereo 48,000 Hz WAV files, the one kind the sound writes: written by the
+// sound sheet, read by the spectrogram tool and the window's sound test. Tools only; the game
+// itself writes no files.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace wav {
+
+// The most a WAV file read whole may hold: about 5.8 minutes of sound.
+constexpr std::uint64_t MAX_WAV_BYTES = std::uint64_t{64} << 20;
+
+constexpr std::uint32_t RATE = 48000;
+
+// A 16-bit stereo 48,000 Hz WAV written whole or not at all: the samples go to a file beside
+// the one named, which takes its name only once every byte and the header's sizes are written
+// (a device or a pipe named is written in place instead, never replaced by a file).
+class File {
+public:
+    File() = default;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    ~File();
+    // False, with errno set, when the file cannot be made.
+    bool open(const std::string& path);
+    bool write(const unsigned char* bytes, std::size_t count);
+    // Sizes into the header, closes and renames; false (the file removed) on any failure.
+    bool finish();
+    // Removes what was written: the run failed.
+    void abandon();
+
+private:
+    std::string path_, temp_;
+    std::FILE* file_ = nullptr;
+    std::uint64_t data_bytes_ = 0;
+    bool failed_ = false;
+};
+
+// Writes `frames` stereo sample frames (`samples`: interleaved left, right) whole through a
+// File, or returns false with `error` set.
+bool write(const std::string& path, const std::int16_t* samples, std::size_t frames, std::string& error);
+
+// The samples of a WAV file's bytes (interleaved left, right). Anything but 16-bit stereo PCM
+// at 48,000 Hz with its chunks inside the file is refused: false, and `problem` says what is
+// wrong in a few words.
+bool parse(const std::string& bytes, std::vector<std::int16_t>& samples, std::string& problem);
+
+} // namespace wav
