@@ -28,6 +28,10 @@ constexpr std::int32_t MAX_PITCH16 = 131 * 16 + 15;
 constexpr std::int32_t MAX_SWEEP = 132 * 16 * 15;
 constexpr std::int32_t MAX_TICKS = 1 << 30;
 
+// The top of the scale's step: even there a tick's noise clocks and the register fit one word.
+constexpr std::uint64_t MAX_STEP = (std::uint64_t{TOP_OCTAVE[11]} * SIXTEENTHS[15]) >> 16;
+static_assert((((std::uint64_t{1} << 32) + 4 * MAX_STEP * TICK_SAMPLES) >> 32) + 15 <= 64);
+
 std::int32_t ms_ticks(std::int32_t ms) { return std::max<std::int32_t>(ms_to_ticks(ms), 1); }
 
 } // namespace
@@ -46,6 +50,13 @@ void Voice::enter(Stage stage, std::int32_t target, std::int32_t ticks) {
     to_ = target;
     len_ = std::max<std::int32_t>(ticks, 1);
     pos_ = 0;
+    // The course from_ + span * pos_ / len_ (toward zero), as a quotient and a remainder that
+    // grow a tick at a time: the one division is here, not in every tick.
+    const std::int32_t span = to_ - from_;
+    down_ = span < 0;
+    const std::int32_t size = down_ ? -span : span;
+    per_tick_ = size / len_, per_tick_rest_ = size % len_;
+    done_ = 0, done_rest_ = 0;
 }
 
 void Voice::start(const Patch& patch, std::int32_t pitch16, int pan, std::int32_t hold_ticks) {
@@ -112,35 +123,46 @@ void Voice::control() {
 
 namespace {
 
+// One tick of the noise, whose register is clocked four times as fast as the pitch's cycle.
+// The register's bits to come are one sequence s: s[0..14] the register now (bit 0 the next
+// out), s[j] = s[j - 15] ^ s[j - 15 + tap] after, the register after c clocks s[c..c + 14] and
+// the value heard then s[c]. So a tick works out its bits in blocks of 15 - tap at once, then
+// reads each sample's bit at the clocks counted to it: nothing per sample waits on the last.
+// (phase_step's clamp keeps a tick's clocks and the register within the word.)
+void noise_tick(std::uint32_t& phase, std::uint32_t step, std::uint16_t& lfsr, unsigned tap, std::int16_t* out) {
+    const std::uint64_t stride = std::uint64_t{step} << 2;
+    const std::uint64_t end = phase + stride * TICK_SAMPLES;
+    const unsigned clocks = static_cast<unsigned>(end >> 32);
+    std::uint64_t bits = lfsr;
+    const unsigned block = 15 - tap;
+    for (unsigned known = 15; known < clocks + 15; known += block)
+        bits |= (((bits >> (known - 15)) ^ (bits >> (known - 15 + tap))) & ((std::uint64_t{1} << block) - 1)) << known;
+    std::uint64_t run = phase;
+    for (int i = 0; i < TICK_SAMPLES; ++i) {
+        run += stride;
+        out[i] = static_cast<std::int16_t>(static_cast<std::int32_t>((bits >> (run >> 32)) & 1u) * 65534 - 32767);
+    }
+    lfsr = static_cast<std::uint16_t>((bits >> clocks) & 0x7FFFu);
+    phase = static_cast<std::uint32_t>(end);
+}
+
 // One tick of a wave's values, 16 bits each. Each wave has a loop of its own, so that nothing
 // is decided per sample but the wave's value.
 template <int WAVE>
-void wave_tick(std::uint32_t& phase, std::uint32_t step, std::uint32_t duty, std::uint16_t& lfsr, unsigned tap,
-               std::int16_t* out) {
+void wave_tick(std::uint32_t& phase, std::uint32_t step, std::uint32_t duty, std::int16_t* out) {
     const std::int32_t low = -static_cast<std::int32_t>(duty >> 16);
     for (int i = 0; i < TICK_SAMPLES; ++i) {
         std::int32_t wave;
         if constexpr (WAVE == WAVE_PULSE) {
             // Its high and low parts balance, whatever the duty: no offset to thump on each start.
             wave = ((phase < duty ? 65535 : 0) + low) >> 1;
-            phase += step;
         } else if constexpr (WAVE == WAVE_TRIANGLE) {
             const std::int32_t u = static_cast<std::int32_t>(phase >> 15);
             wave = u < 65536 ? u - 32768 : 98303 - u;
-            phase += step;
-        } else if constexpr (WAVE == WAVE_SAW) {
-            wave = static_cast<std::int32_t>(phase >> 16) - 32768;
-            phase += step;
         } else {
-            // The noise register is clocked four times as fast as the pitch's cycle.
-            const std::uint64_t run = std::uint64_t{phase} + (std::uint64_t{step} << 2);
-            for (std::uint64_t k = run >> 32; k > 0; --k) {
-                const unsigned bit = (lfsr ^ (lfsr >> tap)) & 1u;
-                lfsr = static_cast<std::uint16_t>((lfsr >> 1) | (bit << 14));
-            }
-            phase = static_cast<std::uint32_t>(run);
-            wave = (lfsr & 1u) ? 32767 : -32767;
+            wave = static_cast<std::int32_t>(phase >> 16) - 32768;
         }
+        phase += step;
         out[i] = static_cast<std::int16_t>(wave);
     }
 }
@@ -160,9 +182,12 @@ void Voice::render_tick(std::int32_t* left, std::int32_t* right) {
     // The envelope's level at the end of this tick, reached in even steps over its samples.
     const std::int32_t start = level_;
     if (stage_ != SUSTAIN) {
-        pos_ = std::min(pos_ + 1, len_);
-        const std::int64_t span = std::int64_t{to_} - from_;
-        level_ = from_ + static_cast<std::int32_t>(span * pos_ / len_);
+        if (pos_ < len_) {
+            ++pos_;
+            done_ += per_tick_, done_rest_ += per_tick_rest_;
+            if (done_rest_ >= len_) done_rest_ -= len_, ++done_;
+        }
+        level_ = down_ ? from_ - done_ : from_ + done_;
     }
     // Level, the wave's and the patch's gain and the pan in one amplitude per side, 15 bits.
     const std::int64_t gain = WAVE_GAIN[patch_->wave] * patch_->volume;  // up to 76500
@@ -175,10 +200,10 @@ void Voice::render_tick(std::int32_t* left, std::int32_t* right) {
     ramp(ar, (amp(level_, pan_r_) - ar) / TICK_SAMPLES, gain_r);
     const unsigned tap = patch_->duty >= 128 ? 6u : 1u;
     switch (patch_->wave) {
-    case WAVE_PULSE: wave_tick<WAVE_PULSE>(phase_, step_, duty_, lfsr_, tap, wave); break;
-    case WAVE_TRIANGLE: wave_tick<WAVE_TRIANGLE>(phase_, step_, duty_, lfsr_, tap, wave); break;
-    case WAVE_SAW: wave_tick<WAVE_SAW>(phase_, step_, duty_, lfsr_, tap, wave); break;
-    default: wave_tick<WAVE_NOISE>(phase_, step_, duty_, lfsr_, tap, wave); break;
+    case WAVE_PULSE: wave_tick<WAVE_PULSE>(phase_, step_, duty_, wave); break;
+    case WAVE_TRIANGLE: wave_tick<WAVE_TRIANGLE>(phase_, step_, duty_, wave); break;
+    case WAVE_SAW: wave_tick<WAVE_SAW>(phase_, step_, duty_, wave); break;
+    default: noise_tick(phase_, step_, lfsr_, tap, wave); break;
     }
     // 16 bits by 15: in lanes of 16-bit products where the machine has them.
     for (int i = 0; i < TICK_SAMPLES; ++i) {

@@ -57,6 +57,9 @@ private:
     std::uint16_t lfsr_ = 1;
     // Envelope: level in 1/2^24, a stage from `from_` to `to_` over `len_` ticks.
     std::int32_t level_ = 0, from_ = 0, to_ = 0, len_ = 1, pos_ = 0;
+    // |to_ - from_| * pos_ / len_ so far (done_, done_rest_ over len_), and its steps a tick.
+    std::int32_t per_tick_ = 0, per_tick_rest_ = 0, done_ = 0, done_rest_ = 0;
+    bool down_ = false;
     std::int32_t pan_l_ = 128, pan_r_ = 128;
 };
 

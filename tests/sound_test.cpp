@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "sound/data.h"
 #include "sound/sound.h"
+#include "sound/synth.h"
 #include "support/headless_run.h"
 
 namespace {
@@ -68,6 +69,39 @@ int largest_step(const Samples& s, std::size_t from, std::size_t to) {
         for (int side = 0; side < 2; ++side)
             most = std::max(most, std::abs(s[2 * i + side] - s[2 * (i - 1) + side]));
     return most;
+}
+
+// The noise works out a tick's register bits in blocks; a plain register clocked one bit at a
+// time, at the same clock, must hear the same bits: at a low hiss, a bright one, and near the
+// very top of the scale, where a tick's clocks nearly fill the word of bits, in both registers.
+TEST(Voice, NoiseHearsTheRegisterClockedBitByBit) {
+    for (const int pitch16 : {36 * 16, 84 * 16, 119 * 16, 131 * 16 + 15})
+        for (const std::uint8_t duty : {std::uint8_t{0}, std::uint8_t{200}}) {
+            sound::Patch patch;
+            patch.wave = sound::WAVE_NOISE;
+            patch.duty = duty;
+            patch.attack = 0, patch.decay = 0, patch.sustain = 255, patch.volume = 255;
+            sound::Voice voice;
+            voice.start(patch, pitch16, 128, 0);
+            const unsigned tap = duty >= 128 ? 6u : 1u;
+            const std::uint64_t step = sound::phase_step(pitch16);
+            std::uint16_t lfsr = 1;
+            std::uint32_t phase = 0;
+            for (int tick = 0; tick < 200; ++tick) {
+                std::array<std::int32_t, sound::TICK_SAMPLES> left{}, right{};
+                voice.render_tick(left.data(), right.data());
+                for (int i = 0; i < sound::TICK_SAMPLES; ++i) {
+                    const std::uint64_t run = phase + (step << 2);
+                    for (std::uint64_t k = run >> 32; k > 0; --k)
+                        lfsr = static_cast<std::uint16_t>((lfsr >> 1) | (((lfsr ^ (lfsr >> tap)) & 1u) << 14));
+                    phase = static_cast<std::uint32_t>(run);
+                    // Past the first ticks' ramp the level is steady and the bit is the sign.
+                    if (tick < 2) continue;
+                    ASSERT_EQ(left[static_cast<std::size_t>(i)] > 0, (lfsr & 1u) != 0)
+                        << "pitch " << pitch16 << " duty " << int{duty} << " tick " << tick << " sample " << i;
+                }
+            }
+        }
 }
 
 TEST(Mixer, AFloodOfOneSoundRetriggersItsVoiceWhileOthersTakeTheirOwn) {
