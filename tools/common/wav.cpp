@@ -9,38 +9,6 @@
 #include <iterator>
 
 namespace wav {
-namespace {
-
-void put16(unsigned char* at, std::uint32_t v) {
-    at[0] = static_cast<unsigned char>(v & 0xFF);
-    at[1] = static_cast<unsigned char>((v >> 8) & 0xFF);
-}
-void put32(unsigned char* at, std::uint32_t v) {
-    put16(at, v & 0xFFFF);
-    put16(at + 2, v >> 16);
-}
-
-// The 44-byte header of a PCM WAV of `data` bytes: 2 channels, 16 bits, 48,000 Hz.
-std::array<unsigned char, 44> wav_header(std::uint32_t data) {
-    std::array<unsigned char, 44> h{};
-    const unsigned char riff[] = {'R', 'I', 'F', 'F'}, wave[] = {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
-    std::copy(std::begin(riff), std::end(riff), h.begin());
-    put32(&h[4], 36 + data);
-    std::copy(std::begin(wave), std::end(wave), h.begin() + 8);
-    put32(&h[16], 16);
-    put16(&h[20], 1);  // PCM
-    put16(&h[22], 2);
-    put32(&h[24], RATE);
-    put32(&h[28], RATE * 4);
-    put16(&h[32], 4);
-    put16(&h[34], 16);
-    h[36] = 'd', h[37] = 'a', h[38] = 't', h[39] = 'a';
-    put32(&h[40], data);
-    return h;
-}
-
-} // namespace
-
 File::~File() { abandon(); }
 
 bool File::open(const std::string& path) {
@@ -53,7 +21,7 @@ bool File::open(const std::string& path) {
     errno = 0;
     file_ = std::fopen(special ? path.c_str() : temp_.c_str(), "wb");
     if (file_ == nullptr) return false;
-    const auto header = wav_header(0);
+    const auto header = wav::header(0);
     return write(header.data(), header.size()) && (data_bytes_ = 0, true);
 }
 
@@ -69,7 +37,7 @@ bool File::finish() {
     if (file_ == nullptr) return false;
     // A WAV's sizes are 32-bit: a run of more than about 6 hours does not fit one.
     if (data_bytes_ > 0xFFFFFFFFull - 36) failed_ = true;
-    const auto header = wav_header(static_cast<std::uint32_t>(data_bytes_));
+    const auto header = wav::header(static_cast<std::uint32_t>(data_bytes_));
     errno = 0;
     // (In place, the header keeps the sizes unknown: a stream cannot go back to them.)
     if (!failed_ && !temp_.empty() &&
