@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/common/spectrogram.h"
+#include "tools/common/sonogram.h"
 #include "tools/common/wav.h"
 
 namespace {
@@ -31,7 +31,7 @@ std::vector<std::int16_t> tone(double hz, double amplitude, double silence, doub
 }
 
 TEST(Spectrogram, ATonesPitchLoudnessAndTime) {
-    const int H = spectrogram::HEIGHT;
+    const int H = sonogram::HEIGHT;
     const struct { double hz, amplitude; int row, level; } tones[] = {
         {3000.0, 32767.0, H - 1 - 64, 255},          // bin 64 of 46.875 Hz, full scale
         {3000.0, 327.67, H - 1 - 64, 255 - 142},     // -40 dB: 40 of the 72 dB the levels span
@@ -41,7 +41,7 @@ TEST(Spectrogram, ATonesPitchLoudnessAndTime) {
         SCOPED_TRACE(t.hz);
         const auto s = tone(t.hz, t.amplitude, 0.5, 0.5);
         int columns = 0;
-        const auto px = spectrogram::levels(s.data(), s.size() / 2, 800, columns);
+        const auto px = sonogram::levels(s.data(), s.size() / 2, 800, columns);
         ASSERT_EQ(columns, 60);
         ASSERT_EQ(px.size(), static_cast<std::size_t>(H * columns));
         auto at = [&](int row, int col) { return px[static_cast<std::size_t>(row * columns + col)]; };

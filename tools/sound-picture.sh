@@ -10,5 +10,5 @@ trap 'rm -rf "$out"' EXIT
 "$top/build/kestrel-headless" --data "$top/build/data" --keys "$top/tests/golden/flight.keys" --frames 600 \
     --wav "$out/flight.wav"
 mkdir -p "$top/docs"
-"$top/build/kestrel-spectrogram" --hop 800 "$out/flight.wav" "$top/docs/sound-flight.png"
+"$top/build/kestrel-sonogram" --hop 800 "$out/flight.wav" "$top/docs/sound-flight.png"
 echo "docs/sound-flight.png written"

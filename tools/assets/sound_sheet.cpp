@@ -5,7 +5,7 @@
 
 #include "assets.h"
 #include "sound/sound.h"
-#include "tools/common/spectrogram.h"
+#include "tools/common/sonogram.h"
 #include "tools/common/wav.h"
 
 namespace assets {
@@ -19,7 +19,7 @@ void write_both(const fs::path& out, const std::string& name, const std::vector<
     std::string error;
     const std::size_t frames = samples.size() / 2;
     if (!wav::write((out / (name + ".wav")).string(), samples.data(), frames, error) ||
-        !spectrogram::write_png((out / (name + ".png")).string(), samples.data(), frames, hop, error))
+        !sonogram::write_png((out / (name + ".png")).string(), samples.data(), frames, hop, error))
         throw std::runtime_error(error);
 }
 

@@ -1,4 +1,4 @@
-#include "tools/common/spectrogram.h"
+#include "tools/common/sonogram.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 
 #include "tools/common/png_out.h"
 
-namespace spectrogram {
+namespace sonogram {
 namespace {
 
 constexpr int N = 1024;  // FFT length: 21 ms, 46.875 Hz a bin
@@ -136,4 +136,4 @@ bool write_png(const std::string& path, const std::int16_t* samples, std::size_t
     return pngout::write_indexed(path, columns, HEIGHT, pixels.data(), columns, palette, error);
 }
 
-} // namespace spectrogram
+} // namespace sonogram

@@ -1,4 +1,4 @@
-// spectrogram -- pictures of sound for review by eye: time to the right, pitch upwards (0 to
+// sonogram -- pictures of sound for review by eye: time to the right, pitch upwards (0 to
 // 12 kHz, linear), loudness as colour from black (72 dB below full scale or quieter) through
 // blue, red and yellow to white (full scale). Our own FFT with twiddles from square roots
 // only, so the same samples give the same picture from every build.
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace spectrogram {
+namespace sonogram {
 
 constexpr int HEIGHT = 256;  // rows: 46.875 Hz each
 
@@ -22,4 +22,4 @@ std::vector<std::uint8_t> levels(const std::int16_t* samples, std::size_t frames
 // sets `error` when the file cannot be written.
 bool write_png(const std::string& path, const std::int16_t* samples, std::size_t frames, int hop, std::string& error);
 
-} // namespace spectrogram
+} // namespace sonogram
