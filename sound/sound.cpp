@@ -212,11 +212,8 @@ void Mixer::mix_frame(const SOUND_EVENTS& events, bool m_held, bool n_held, std:
     s.music_frame(events);
 
     s.fx_l.fill(0), s.fx_r.fill(0), s.mu_l.fill(0), s.mu_r.fill(0);
-    for (int t = 0; t < TICKS_PER_FRAME; ++t) {
-        const std::size_t at = static_cast<std::size_t>(t) * TICK_SAMPLES;
-        for (Voice& v : s.fx) v.render_tick(&s.fx_l[at], &s.fx_r[at]);
-        for (std::size_t c = 0; c < s.score.channels; ++c) s.music[c].render_tick(&s.mu_l[at], &s.mu_r[at]);
-    }
+    for (Voice& v : s.fx) v.render(s.fx_l.data(), s.fx_r.data(), TICKS_PER_FRAME);
+    for (std::size_t c = 0; c < s.score.channels; ++c) s.music[c].render(s.mu_l.data(), s.mu_r.data(), TICKS_PER_FRAME);
 
     if (s.music_muted && s.effects_muted) {
         // Both muted: digital silence from this frame on, and the output's state starts afresh.

@@ -31,6 +31,7 @@ constexpr std::int32_t MAX_TICKS = 1 << 30;
 // The top of the scale's step: even there a tick's noise clocks and the register fit one word.
 constexpr std::uint64_t MAX_STEP = (std::uint64_t{TOP_OCTAVE[11]} * SIXTEENTHS[15]) >> 16;
 static_assert((((std::uint64_t{1} << 32) + 4 * MAX_STEP * TICK_SAMPLES) >> 32) + 15 <= 64);
+static_assert(TICK_SAMPLES % 4 == 0);
 
 std::int32_t ms_ticks(std::int32_t ms) { return std::max<std::int32_t>(ms_to_ticks(ms), 1); }
 
@@ -123,92 +124,137 @@ void Voice::control() {
 
 namespace {
 
-// One tick of the noise, whose register is clocked four times as fast as the pitch's cycle.
-// The register's bits to come are one sequence s: s[0..14] the register now (bit 0 the next
-// out), s[j] = s[j - 15] ^ s[j - 15 + tap] after, the register after c clocks s[c..c + 14] and
-// the value heard then s[c]. So a tick works out its bits in blocks of 15 - tap at once, then
-// reads each sample's bit at the clocks counted to it: nothing per sample waits on the last.
-// (phase_step's clamp keeps a tick's clocks and the register within the word.)
-void noise_tick(std::uint32_t& phase, std::uint32_t step, std::uint16_t& lfsr, unsigned tap, std::int16_t* out) {
-    const std::uint64_t stride = std::uint64_t{step} << 2;
-    const std::uint64_t end = phase + stride * TICK_SAMPLES;
-    const unsigned clocks = static_cast<unsigned>(end >> 32);
+// The noise's register bits to come, for a tick of `clocks` clocks. The register is clocked
+// four times as fast as the pitch's cycle. Its bits are one sequence s: s[0..14] the register
+// now (bit 0 the next out), s[j] = s[j - 15] ^ s[j - 15 + tap] after, the register after c
+// clocks s[c..c + 14] and the value heard then s[c]. So a tick works out its bits in blocks
+// of 15 - tap at once, then reads each sample's bit at the clocks counted to it: nothing per
+// sample waits on the last. (phase_step's clamp keeps a tick's clocks and the register within
+// the word.)
+std::uint64_t noise_bits(std::uint16_t lfsr, unsigned tap, unsigned clocks) {
     std::uint64_t bits = lfsr;
     const unsigned block = 15 - tap;
     for (unsigned known = 15; known < clocks + 15; known += block)
         bits |= (((bits >> (known - 15)) ^ (bits >> (known - 15 + tap))) & ((std::uint64_t{1} << block) - 1)) << known;
-    std::uint64_t run = phase;
-    for (int i = 0; i < TICK_SAMPLES; ++i) {
-        run += stride;
-        out[i] = static_cast<std::int16_t>(static_cast<std::int32_t>((bits >> (run >> 32)) & 1u) * 65534 - 32767);
-    }
-    lfsr = static_cast<std::uint16_t>((bits >> clocks) & 0x7FFFu);
-    phase = static_cast<std::uint32_t>(end);
+    return bits;
 }
 
-// One tick of a wave's values, 16 bits each. Each wave has a loop of its own, so that nothing
-// is decided per sample but the wave's value.
+// One tick of a wave's values, 16 bits each, from `phase` on. As 16-bit words: the triangle
+// rises from -32768 through the cycle's first half and falls back through its second, its
+// fall the rise's bits inverted; the saw rises through the whole cycle.
 template <int WAVE>
-void wave_tick(std::uint32_t& phase, std::uint32_t step, std::uint32_t duty, std::int16_t* out) {
+void wave_tick(std::uint32_t phase, std::uint32_t step, std::uint32_t duty, std::int16_t* out) {
+    // A pulse's high and low parts balance, whatever the duty: no offset to thump on each start.
     const std::int32_t low = -static_cast<std::int32_t>(duty >> 16);
-    for (int i = 0; i < TICK_SAMPLES; ++i) {
-        std::int32_t wave;
+    // (The pulse's high part is 32767 above its low, and its test `phase < duty` is made on
+    // both shifted by half a cycle, as whole numbers with a sign, which vector lanes compare.)
+    const std::int32_t low_value = low >> 1;
+    const std::int32_t biased_duty = static_cast<std::int32_t>(duty ^ 0x80000000u);
+    std::uint32_t at = phase;
+    for (int i = 0; i < TICK_SAMPLES; ++i, at += step) {
         if constexpr (WAVE == WAVE_PULSE) {
-            // Its high and low parts balance, whatever the duty: no offset to thump on each start.
-            wave = ((phase < duty ? 65535 : 0) + low) >> 1;
+            const std::int32_t biased = static_cast<std::int32_t>(at ^ 0x80000000u);
+            out[i] = static_cast<std::int16_t>(low_value + (biased < biased_duty ? 32767 : 0));
         } else if constexpr (WAVE == WAVE_TRIANGLE) {
-            const std::int32_t u = static_cast<std::int32_t>(phase >> 15);
-            wave = u < 65536 ? u - 32768 : 98303 - u;
+            const std::uint32_t fall = static_cast<std::uint32_t>(static_cast<std::int32_t>(at) >> 31);
+            out[i] = static_cast<std::int16_t>(((at >> 15) ^ fall ^ 0x8000u) & 0xFFFFu);
         } else {
-            wave = static_cast<std::int32_t>(phase >> 16) - 32768;
+            out[i] = static_cast<std::int16_t>((at >> 16) ^ 0x8000u);
         }
-        phase += step;
-        out[i] = static_cast<std::int16_t>(wave);
     }
 }
+
+// One tick of the noise, from its register bits (noise_bits): each sample hears the bit of
+// the clocks counted to it, looked up in the tick's values, one for each clock.
+void noise_tick(std::uint64_t run, std::uint64_t stride, std::uint64_t bits, unsigned clocks, std::int16_t* out) {
+    std::int16_t value[64 + 1];
+    for (unsigned c = 0; c <= clocks; ++c) value[c] = static_cast<std::int16_t>(static_cast<std::int32_t>((bits >> c) & 1u) * 65534 - 32767);
+    // Four samples at a time, each counted from the last of the four before: four
+    // independent reads instead of a chain of them.
+    const std::uint64_t stride2 = stride * 2, stride3 = stride * 3, stride4 = stride * 4;
+    for (int i = 0; i < TICK_SAMPLES; i += 4, run += stride4) {
+        out[i] = value[(run + stride) >> 32];
+        out[i + 1] = value[(run + stride2) >> 32];
+        out[i + 2] = value[(run + stride3) >> 32];
+        out[i + 3] = value[(run + stride4) >> 32];
+    }
+}
+
+// 1, 2, .. TICK_SAMPLES, in the width of the ramp's steps.
+constexpr auto COUNTS = [] {
+    std::array<std::int16_t, TICK_SAMPLES> counts{};
+    for (int i = 0; i < TICK_SAMPLES; ++i) counts[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(i + 1);
+    return counts;
+}();
 
 // An amplitude ramp from `from` by `delta` a sample, 15 bits each: both ends are in 0..32767,
-// and truncated steps never pass the far one.
+// and truncated steps never pass the far one, so the sums stay in 16 bits.
 void ramp(std::int32_t from, std::int32_t delta, std::int16_t* out) {
-    for (int i = 0; i < TICK_SAMPLES; ++i) out[i] = static_cast<std::int16_t>(from + delta * (i + 1));
+    const std::int16_t from16 = static_cast<std::int16_t>(from), delta16 = static_cast<std::int16_t>(delta);
+    for (int i = 0; i < TICK_SAMPLES; ++i) out[i] = static_cast<std::int16_t>(from16 + delta16 * COUNTS[i]);
 }
 
 } // namespace
 
-void Voice::render_tick(std::int32_t* left, std::int32_t* right) {
+void Voice::render(std::int32_t* left, std::int32_t* right, int ticks) {
     if (stage_ == OFF) return;
-    control();
-    if (stage_ == OFF) return;
-    // The envelope's level at the end of this tick, reached in even steps over its samples.
-    const std::int32_t start = level_;
-    if (stage_ != SUSTAIN) {
-        if (pos_ < len_) {
-            ++pos_;
-            done_ += per_tick_, done_rest_ += per_tick_rest_;
-            if (done_rest_ >= len_) done_rest_ -= len_, ++done_;
-        }
-        level_ = down_ ? from_ - done_ : from_ + done_;
+    // One loop for each wave, so that nothing is decided per sample but the wave's value.
+    switch (patch_->wave) {
+    case WAVE_PULSE: render_wave<WAVE_PULSE>(left, right, ticks); break;
+    case WAVE_TRIANGLE: render_wave<WAVE_TRIANGLE>(left, right, ticks); break;
+    case WAVE_SAW: render_wave<WAVE_SAW>(left, right, ticks); break;
+    default: render_wave<WAVE_NOISE>(left, right, ticks); break;
     }
-    // Level, the wave's and the patch's gain and the pan in one amplitude per side, 15 bits.
+}
+
+template <int WAVE>
+void Voice::render_wave(std::int32_t* left, std::int32_t* right, int ticks) {
+    // The wave's and the patch's gain, and the noise's register, are the patch's for every tick.
     const std::int64_t gain = WAVE_GAIN[patch_->wave] * patch_->volume;  // up to 76500
+    const unsigned tap = patch_->duty >= 128 ? 6u : 1u;
+    // Level, gain and the pan in one amplitude per side, 15 bits.
     auto amp = [gain](std::int32_t level, std::int32_t pan) {
         return static_cast<std::int32_t>(std::min<std::int64_t>(((std::int64_t{level >> 9} * gain) >> 16) * pan >> 8, 32767));
     };
-    const std::int32_t al = amp(start, pan_l_), ar = amp(start, pan_r_);
-    std::int16_t wave[TICK_SAMPLES], gain_l[TICK_SAMPLES], gain_r[TICK_SAMPLES];
-    ramp(al, (amp(level_, pan_l_) - al) / TICK_SAMPLES, gain_l);
-    ramp(ar, (amp(level_, pan_r_) - ar) / TICK_SAMPLES, gain_r);
-    const unsigned tap = patch_->duty >= 128 ? 6u : 1u;
-    switch (patch_->wave) {
-    case WAVE_PULSE: wave_tick<WAVE_PULSE>(phase_, step_, duty_, wave); break;
-    case WAVE_TRIANGLE: wave_tick<WAVE_TRIANGLE>(phase_, step_, duty_, wave); break;
-    case WAVE_SAW: wave_tick<WAVE_SAW>(phase_, step_, duty_, wave); break;
-    default: noise_tick(phase_, step_, lfsr_, tap, wave); break;
-    }
-    // 16 bits by 15: in lanes of 16-bit products where the machine has them.
-    for (int i = 0; i < TICK_SAMPLES; ++i) {
-        left[i] += static_cast<std::int32_t>(wave[i]) * gain_l[i] >> 15;
-        right[i] += static_cast<std::int32_t>(wave[i]) * gain_r[i] >> 15;
+    for (int t = 0; t < ticks; ++t, left += TICK_SAMPLES, right += TICK_SAMPLES) {
+        control();
+        if (stage_ == OFF) return;
+        // The envelope's level at the end of this tick, reached in even steps over its samples.
+        const std::int32_t start = level_;
+        if (stage_ != SUSTAIN) {
+            if (pos_ < len_) {
+                ++pos_;
+                done_ += per_tick_, done_rest_ += per_tick_rest_;
+                if (done_rest_ >= len_) done_rest_ -= len_, ++done_;
+            }
+            level_ = down_ ? from_ - done_ : from_ + done_;
+        }
+        // An amplitude per side, ramped from the tick's first level by a step a sample.
+        const std::int32_t al = amp(start, pan_l_), ar = amp(start, pan_r_);
+        const std::int32_t dl = (amp(level_, pan_l_) - al) / TICK_SAMPLES;
+        const std::int32_t dr = (amp(level_, pan_r_) - ar) / TICK_SAMPLES;
+        std::int16_t wave[TICK_SAMPLES];
+        if constexpr (WAVE == WAVE_NOISE) {
+            const std::uint64_t stride = std::uint64_t{step_} << 2;
+            const std::uint64_t end = phase_ + stride * TICK_SAMPLES;
+            const unsigned clocks = static_cast<unsigned>(end >> 32);
+            const std::uint64_t bits = noise_bits(lfsr_, tap, clocks);
+            noise_tick(phase_, stride, bits, clocks, wave);
+            lfsr_ = static_cast<std::uint16_t>((bits >> clocks) & 0x7FFFu);
+            phase_ = static_cast<std::uint32_t>(end);
+        } else {
+            wave_tick<WAVE>(phase_, step_, duty_, wave);
+            phase_ += step_ * TICK_SAMPLES;
+        }
+        // 16 bits by 15, each side's product truncated on its own: in lanes of 16-bit
+        // products where the machine has them.
+        std::int16_t gain_l[TICK_SAMPLES], gain_r[TICK_SAMPLES];
+        ramp(al, dl, gain_l);
+        ramp(ar, dr, gain_r);
+        for (int i = 0; i < TICK_SAMPLES; ++i) {
+            left[i] += static_cast<std::int32_t>(wave[i]) * gain_l[i] >> 15;
+            right[i] += static_cast<std::int32_t>(wave[i]) * gain_r[i] >> 15;
+        }
     }
 }
 

@@ -28,8 +28,8 @@ public:
     void stop() { stage_ = OFF; }
     bool active() const { return stage_ != OFF; }
     bool releasing() const { return stage_ == RELEASE; }
-    // Adds TICK_SAMPLES samples to left[0..] and right[0..].
-    void render_tick(std::int32_t* left, std::int32_t* right);
+    // Adds `ticks` ticks of samples to left[0..] and right[0..].
+    void render(std::int32_t* left, std::int32_t* right, int ticks);
 
     // Who holds the voice, for the mixer's bookkeeping.
     int owner = -1;
@@ -40,6 +40,7 @@ public:
 private:
     enum Stage : std::uint8_t { OFF, ATTACK, DECAY, SUSTAIN, RELEASE };
     void control();
+    template <int WAVE> void render_wave(std::int32_t* left, std::int32_t* right, int ticks);
     void enter(Stage stage, std::int32_t target, std::int32_t ticks);
 
     const Patch* patch_ = nullptr;

@@ -89,7 +89,7 @@ TEST(Voice, NoiseHearsTheRegisterClockedBitByBit) {
             std::uint32_t phase = 0;
             for (int tick = 0; tick < 200; ++tick) {
                 std::array<std::int32_t, sound::TICK_SAMPLES> left{}, right{};
-                voice.render_tick(left.data(), right.data());
+                voice.render(left.data(), right.data(), 1);
                 for (int i = 0; i < sound::TICK_SAMPLES; ++i) {
                     const std::uint64_t run = phase + (step << 2);
                     for (std::uint64_t k = run >> 32; k > 0; --k)
