@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 namespace sound {
 namespace {
@@ -27,6 +28,7 @@ constexpr std::int32_t MAX_PITCH16 = 131 * 16 + 15;
 // about four days of one note: nothing a file holds can run a sum past its type.
 constexpr std::int32_t MAX_SWEEP = 132 * 16 * 15;
 constexpr std::int32_t MAX_TICKS = 1 << 30;
+constexpr std::int32_t NEVER = std::numeric_limits<std::int32_t>::max();  // a tick the clock never reaches
 
 // The top of the scale's step: even there a tick's noise clocks and the register fit one word.
 constexpr std::uint64_t MAX_STEP = (std::uint64_t{TOP_OCTAVE[11]} * SIXTEENTHS[15]) >> 16;
@@ -75,6 +77,10 @@ void Voice::start(const Patch& patch, std::int32_t pitch16, int pan, std::int32_
     arp_ticks_ = patch.arp != 0 && patch.arp_ms > 0 ? ms_ticks(patch.arp_ms) : 0;
     duty_ = static_cast<std::uint32_t>(std::clamp<std::int32_t>(patch.duty, 8, 248)) << 24;
     pitch_now_ = -1;
+    // The patch's settings as the ticks they start or stop at, so that a tick compares its count.
+    sweep_ticks_ = patch.sweep == 0 ? 0 : patch.sweep_ms == 0 ? NEVER : ms_to_ticks(patch.sweep_ms);
+    vib_ticks_ = patch.vib_depth > 0 ? ms_to_ticks(patch.vib_delay) : NEVER;
+    set_due();
     enter(ATTACK, FULL, ms_ticks(patch.attack));
     control();
 }
@@ -84,16 +90,23 @@ void Voice::release() {
     enter(RELEASE, 0, ms_ticks(patch_->release));
 }
 
+void Voice::set_due() {
+    due_ticks_ = std::min(hold_ticks_ > 0 ? hold_ticks_ : NEVER, repeat_ticks_ > 0 ? repeat_ticks_ : NEVER);
+}
+
 // Once a tick: the envelope's next stage, then pitch and duty for the tick's samples.
 void Voice::control() {
     const Patch& p = *patch_;
-    if (hold_ticks_ > 0 && ticks_ >= hold_ticks_ && stage_ != RELEASE) enter(RELEASE, 0, ms_ticks(p.release));
-    if (repeat_ticks_ > 0 && stage_ != RELEASE && ticks_ >= repeat_ticks_) {
-        // The next beat of a repeating sound: from the top of its envelope and pitch course.
-        hold_ticks_ = hold_ticks_ > 0 ? std::max<std::int32_t>(hold_ticks_ - ticks_, 1) : 0;
-        ticks_ = 0;
-        sweep_acc_ = 0;
-        enter(ATTACK, FULL, ms_ticks(p.attack));
+    if (ticks_ >= due_ticks_) {
+        if (hold_ticks_ > 0 && ticks_ >= hold_ticks_ && stage_ != RELEASE) enter(RELEASE, 0, ms_ticks(p.release));
+        if (repeat_ticks_ > 0 && stage_ != RELEASE && ticks_ >= repeat_ticks_) {
+            // The next beat of a repeating sound: from the top of its envelope and pitch course.
+            hold_ticks_ = hold_ticks_ > 0 ? std::max<std::int32_t>(hold_ticks_ - ticks_, 1) : 0;
+            ticks_ = 0;
+            sweep_acc_ = 0;
+            enter(ATTACK, FULL, ms_ticks(p.attack));
+            set_due();
+        }
     }
     if (pos_ >= len_) {
         switch (stage_) {
@@ -105,11 +118,10 @@ void Voice::control() {
     }
 
     std::int32_t pitch = pitch16_;
-    if (p.sweep != 0 && (p.sweep_ms == 0 || ticks_ < ms_to_ticks(p.sweep_ms)))
-        sweep_acc_ = std::clamp(sweep_acc_ + p.sweep, -MAX_SWEEP, MAX_SWEEP);
+    if (ticks_ < sweep_ticks_) sweep_acc_ = std::clamp(sweep_acc_ + p.sweep, -MAX_SWEEP, MAX_SWEEP);
     pitch += sweep_acc_ / 15;  // 15 ticks to 10 ms
     if (arp_ticks_ > 0 && (ticks_ / arp_ticks_) % 2 == 1) pitch += p.arp * 16;
-    if (p.vib_depth > 0 && ticks_ >= ms_to_ticks(p.vib_delay)) {
+    if (ticks_ >= vib_ticks_) {
         vib_phase_ += static_cast<std::uint32_t>(p.vib_rate) * 286331u;  // tenths of a hertz at 1,500 ticks a second
         pitch += p.vib_depth * SINE32[vib_phase_ >> 27] / 127;
     }

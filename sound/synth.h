@@ -40,6 +40,7 @@ public:
 private:
     enum Stage : std::uint8_t { OFF, ATTACK, DECAY, SUSTAIN, RELEASE };
     void control();
+    void set_due();
     template <int WAVE> void render_wave(std::int32_t* left, std::int32_t* right, int ticks);
     void enter(Stage stage, std::int32_t target, std::int32_t ticks);
 
@@ -55,6 +56,9 @@ private:
     std::uint32_t duty_ = 0x80000000u;
     std::int32_t pitch_now_ = -1;     // the pitch step_ is for
     std::int32_t repeat_ticks_ = 0, arp_ticks_ = 0;
+    // The tick the sweep stops at, the vibrato starts at, and the first a hold's end or a
+    // repeat's beat may be due at: past the last of them a tick looks at neither.
+    std::int32_t sweep_ticks_ = 0, vib_ticks_ = 0, due_ticks_ = 0;
     std::uint16_t lfsr_ = 1;
     // Envelope: level in 1/2^24, a stage from `from_` to `to_` over `len_` ticks.
     std::int32_t level_ = 0, from_ = 0, to_ = 0, len_ = 1, pos_ = 0;
