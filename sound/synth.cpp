@@ -228,23 +228,26 @@ void Voice::render_wave(std::int32_t* left, std::int32_t* right, int ticks) {
     auto amp = [gain](std::int32_t level, std::int32_t pan) {
         return static_cast<std::int32_t>(std::min<std::int64_t>(((std::int64_t{level >> 9} * gain) >> 16) * pan >> 8, 32767));
     };
+    // Each side's amplitude at the end of the tick before, which is where this one starts.
+    std::int32_t end_l = amp(level_, pan_l_), end_r = amp(level_, pan_r_);
     for (int t = 0; t < ticks; ++t, left += TICK_SAMPLES, right += TICK_SAMPLES) {
         control();
         if (stage_ == OFF) return;
-        // The envelope's level at the end of this tick, reached in even steps over its samples.
-        const std::int32_t start = level_;
+        // The envelope's level at the end of this tick, reached in even steps over its samples:
+        // an amplitude per side, ramped from the tick's first by a step a sample.
+        const std::int32_t al = end_l, ar = end_r;
         if (stage_ != SUSTAIN) {
+            const std::int32_t start = level_;
             if (pos_ < len_) {
                 ++pos_;
                 done_ += per_tick_, done_rest_ += per_tick_rest_;
                 if (done_rest_ >= len_) done_rest_ -= len_, ++done_;
             }
             level_ = down_ ? from_ - done_ : from_ + done_;
+            if (level_ != start) end_l = amp(level_, pan_l_), end_r = amp(level_, pan_r_);
         }
-        // An amplitude per side, ramped from the tick's first level by a step a sample.
-        const std::int32_t al = amp(start, pan_l_), ar = amp(start, pan_r_);
-        const std::int32_t dl = (amp(level_, pan_l_) - al) / TICK_SAMPLES;
-        const std::int32_t dr = (amp(level_, pan_r_) - ar) / TICK_SAMPLES;
+        const std::int32_t dl = (end_l - al) / TICK_SAMPLES;
+        const std::int32_t dr = (end_r - ar) / TICK_SAMPLES;
         std::int16_t wave[TICK_SAMPLES];
         if constexpr (WAVE == WAVE_NOISE) {
             const std::uint64_t stride = std::uint64_t{step_} << 2;
@@ -260,6 +263,15 @@ void Voice::render_wave(std::int32_t* left, std::int32_t* right, int ticks) {
         }
         // 16 bits by 15, each side's product truncated on its own: in lanes of 16-bit
         // products where the machine has them.
+        if (dl == 0 && dr == 0) {
+            // Most ticks of most sounds hold their amplitude.
+            const std::int16_t gl = static_cast<std::int16_t>(al), gr = static_cast<std::int16_t>(ar);
+            for (int i = 0; i < TICK_SAMPLES; ++i) {
+                left[i] += static_cast<std::int32_t>(wave[i]) * gl >> 15;
+                right[i] += static_cast<std::int32_t>(wave[i]) * gr >> 15;
+            }
+            continue;
+        }
         std::int16_t gain_l[TICK_SAMPLES], gain_r[TICK_SAMPLES];
         ramp(al, dl, gain_l);
         ramp(ar, dr, gain_r);
