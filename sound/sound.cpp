@@ -224,23 +224,36 @@ void Mixer::mix_frame(const SOUND_EVENTS& events, bool m_held, bool n_held, std:
     }
     const std::int32_t fx_gain = s.effects_muted ? 0 : EFFECTS_GAIN;
     const std::int32_t mu_gain = s.music_muted ? 0 : MUSIC_GAIN;
+    // The buses summed, the limiter's gain and the output's low pass: the gain and the low
+    // pass are chains from sample to sample, and the rest is done in passes of its own around
+    // them. (At most 24 voices of 15 bits at 170 and 8 of them at 140 come to less than 2^28,
+    // so the sums are whole 32-bit numbers.)
+    std::int32_t* const left = s.fx_l.data();
+    std::int32_t* const right = s.fx_r.data();
     for (int i = 0; i < FRAME_SAMPLES; ++i) {
-        const std::size_t k = static_cast<std::size_t>(i);
-        const std::int64_t l = (std::int64_t{s.fx_l[k]} * fx_gain + std::int64_t{s.mu_l[k]} * mu_gain) >> 8;
-        const std::int64_t r = (std::int64_t{s.fx_r[k]} * fx_gain + std::int64_t{s.mu_r[k]} * mu_gain) >> 8;
+        left[i] = (left[i] * fx_gain + s.mu_l[static_cast<std::size_t>(i)] * mu_gain) >> 8;
+        right[i] = (right[i] * fx_gain + s.mu_r[static_cast<std::size_t>(i)] * mu_gain) >> 8;
+    }
+    std::int32_t gain = s.gain, smooth_l = s.smooth_l, smooth_r = s.smooth_r;
+    for (int i = 0; i < FRAME_SAMPLES; ++i) {
+        const std::int32_t l = left[i], r = right[i];
         // The limiter: at once down to what keeps the louder side at the ceiling, slowly back.
         const std::int64_t peak = std::max(l < 0 ? -l : l, r < 0 ? -r : r);
-        // (The sums stay far below 2^31, so the division is a 32-bit one, as is the quotient.)
-        if ((peak * s.gain >> 16) > LIMIT)
-            s.gain = static_cast<std::int32_t>(std::uint32_t{LIMIT * UNITY} / static_cast<std::uint32_t>(peak));
-        else s.gain += (UNITY - s.gain) >> LIMITER_RECOVERY_SHIFT;
-        const std::int32_t gl = static_cast<std::int32_t>(l * s.gain >> 16);
-        const std::int32_t gr = static_cast<std::int32_t>(r * s.gain >> 16);
+        // (The division is a 32-bit one, as is the quotient.)
+        if ((peak * gain >> 16) > LIMIT)
+            gain = static_cast<std::int32_t>(std::uint32_t{LIMIT * UNITY} / static_cast<std::uint32_t>(peak));
+        else gain += (UNITY - gain) >> LIMITER_RECOVERY_SHIFT;
+        const std::int32_t gl = static_cast<std::int32_t>(std::int64_t{l} * gain >> 16);
+        const std::int32_t gr = static_cast<std::int32_t>(std::int64_t{r} * gain >> 16);
         // Divided, not shifted: toward zero on both sides, so that silence comes out as 0.
-        s.smooth_l += static_cast<std::int32_t>(std::int64_t{gl - s.smooth_l} * SMOOTHING / UNITY);
-        s.smooth_r += static_cast<std::int32_t>(std::int64_t{gr - s.smooth_r} * SMOOTHING / UNITY);
-        out[2 * i] = static_cast<std::int16_t>(std::clamp(s.smooth_l, -LIMIT, LIMIT));
-        out[2 * i + 1] = static_cast<std::int16_t>(std::clamp(s.smooth_r, -LIMIT, LIMIT));
+        smooth_l += static_cast<std::int32_t>(std::int64_t{gl - smooth_l} * SMOOTHING / UNITY);
+        smooth_r += static_cast<std::int32_t>(std::int64_t{gr - smooth_r} * SMOOTHING / UNITY);
+        left[i] = smooth_l, right[i] = smooth_r;
+    }
+    s.gain = gain, s.smooth_l = smooth_l, s.smooth_r = smooth_r;
+    for (int i = 0; i < FRAME_SAMPLES; ++i) {
+        out[2 * i] = static_cast<std::int16_t>(std::clamp(left[i], -LIMIT, LIMIT));
+        out[2 * i + 1] = static_cast<std::int16_t>(std::clamp(right[i], -LIMIT, LIMIT));
     }
 }
 
