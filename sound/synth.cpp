@@ -35,16 +35,25 @@ constexpr std::uint64_t MAX_STEP = (std::uint64_t{TOP_OCTAVE[11]} * SIXTEENTHS[1
 static_assert((((std::uint64_t{1} << 32) + 4 * MAX_STEP * TICK_SAMPLES) >> 32) + 15 <= 64);
 static_assert(TICK_SAMPLES % 4 == 0);
 
+// Every pitch's phase step, worked out by the compiler from the two tables above: a sweeping
+// voice looks one up each tick.
+constexpr auto PHASE_STEPS = [] {
+    std::array<std::uint32_t, MAX_PITCH16 + 1> steps{};
+    for (std::int32_t pitch16 = 0; pitch16 <= MAX_PITCH16; ++pitch16) {
+        const std::int32_t note = pitch16 / 16;
+        const std::uint64_t top = TOP_OCTAVE[static_cast<std::size_t>(note % 12)];
+        const std::uint64_t fine = (top * SIXTEENTHS[static_cast<std::size_t>(pitch16 % 16)]) >> 16;
+        steps[static_cast<std::size_t>(pitch16)] = static_cast<std::uint32_t>(fine >> (10 - note / 12));
+    }
+    return steps;
+}();
+
 std::int32_t ms_ticks(std::int32_t ms) { return std::max<std::int32_t>(ms_to_ticks(ms), 1); }
 
 } // namespace
 
 std::uint32_t phase_step(std::int32_t pitch16) {
-    pitch16 = std::clamp<std::int32_t>(pitch16, 0, MAX_PITCH16);
-    const std::int32_t note = pitch16 / 16;
-    const std::uint64_t top = TOP_OCTAVE[static_cast<std::size_t>(note % 12)];
-    const std::uint64_t fine = (top * SIXTEENTHS[static_cast<std::size_t>(pitch16 % 16)]) >> 16;
-    return static_cast<std::uint32_t>(fine >> (10 - note / 12));
+    return PHASE_STEPS[static_cast<std::size_t>(std::clamp<std::int32_t>(pitch16, 0, MAX_PITCH16))];
 }
 
 void Voice::enter(Stage stage, std::int32_t target, std::int32_t ticks) {
