@@ -37,6 +37,19 @@ public:
     std::array<Voice, MAX_CHANNELS> music{};
     std::uint32_t serial = 0;
 
+    // The effects' pool as the voice search reads it, an entry per voice, noted again after
+    // each start and each frame's samples (the only times a voice's state moves): who holds
+    // it (its effect and layer, FREE for none), and its order for stealing, the least taken
+    // first: the lowest priority, then a releasing voice, then the oldest (a voice's serial is
+    // its own, so no two are equal).
+    static constexpr std::uint32_t FREE = ~0u;
+    std::array<std::uint32_t, EFFECT_VOICES> holder{};
+    std::array<std::uint64_t, EFFECT_VOICES> steal_order{};
+    void note_voice(std::size_t i);
+    void note_voices() {
+        for (std::size_t i = 0; i < fx.size(); ++i) note_voice(i);
+    }
+
     // Where the music is.
     Section section = SECTION_LEVEL;
     std::size_t step = 0;          // in the section
@@ -58,45 +71,52 @@ public:
     void next_step(const SOUND_EVENTS& events);
 };
 
+void Mixer::Impl::note_voice(std::size_t i) {
+    const Voice& v = fx[i];
+    holder[i] = v.active() ? static_cast<std::uint32_t>(v.owner) * MAX_LAYERS + static_cast<std::uint32_t>(v.layer) : FREE;
+    steal_order[i] = v.active() ? std::uint64_t{v.priority} << 40 | std::uint64_t{v.releasing() ? 0u : 1u} << 32 | v.serial
+                                : ~std::uint64_t{0};
+}
+
 void Mixer::Impl::start_effect(const SOUND_EVENT& e) {
     if (e.KIND >= effects.effects.size()) return;
     const Effect& fx_patch = effects.effects[e.KIND];
     const int pan = pan_of(e.X);
+    constexpr std::size_t NONE = EFFECT_VOICES;
     for (int l = 0; l < fx_patch.layer_count; ++l) {
         const Patch& patch = fx_patch.layers[static_cast<std::size_t>(l)];
-        // A flood of one sound retriggers the voices it holds rather than taking more.
-        Voice* mine = nullptr;
+        // A flood of one sound retriggers the oldest of the voices it holds rather than taking more.
+        const std::uint32_t mine = std::uint32_t{e.KIND} * MAX_LAYERS + static_cast<std::uint32_t>(l);
+        std::size_t chosen = NONE;
         int held = 0;
-        for (Voice& v : fx)
-            if (v.active() && v.owner == e.KIND && v.layer == l) {
+        for (std::size_t i = 0; i < NONE; ++i)
+            if (holder[i] == mine) {
                 ++held;
-                if (mine == nullptr || v.serial < mine->serial) mine = &v;
+                if (chosen == NONE || fx[i].serial < fx[chosen].serial) chosen = i;
             }
-        Voice* chosen = held >= fx_patch.voices ? mine : nullptr;
-        if (chosen == nullptr) {
-            for (Voice& v : fx)
-                if (!v.active()) {
-                    chosen = &v;
+        if (held < fx_patch.voices) {
+            chosen = NONE;
+            for (std::size_t i = 0; i < NONE; ++i)
+                if (holder[i] == FREE) {
+                    chosen = i;
                     break;
                 }
         }
-        if (chosen == nullptr) {
-            // A full pool: the least important voice goes, a releasing one first, then the oldest.
-            for (Voice& v : fx) {
-                if (v.priority > fx_patch.priority) continue;
-                if (chosen == nullptr || v.priority < chosen->priority ||
-                    (v.priority == chosen->priority && v.releasing() && !chosen->releasing()) ||
-                    (v.priority == chosen->priority && v.releasing() == chosen->releasing() && v.serial < chosen->serial))
-                    chosen = &v;
-            }
+        if (chosen == NONE) {
+            // A full pool: the least important voice goes, if it matters no more than this.
+            std::uint64_t least = (std::uint64_t{fx_patch.priority} + 1) << 40;
+            for (std::size_t i = 0; i < NONE; ++i)
+                if (steal_order[i] < least) least = steal_order[i], chosen = i;
         }
-        if (chosen == nullptr) return;  // everything sounding matters more
-        if (chosen->owner != e.KIND || chosen->layer != l) chosen->stop();  // stolen: starts afresh
-        chosen->start(patch, patch.pitch, pan, ms_to_ticks(patch.hold));
-        chosen->owner = e.KIND;
-        chosen->layer = l;
-        chosen->priority = fx_patch.priority;
-        chosen->serial = ++serial;
+        if (chosen == NONE) return;  // everything sounding matters more
+        Voice& v = fx[chosen];
+        if (v.owner != e.KIND || v.layer != l) v.stop();  // stolen: starts afresh
+        v.start(patch, patch.pitch, pan, ms_to_ticks(patch.hold));
+        v.owner = e.KIND;
+        v.layer = l;
+        v.priority = fx_patch.priority;
+        v.serial = ++serial;
+        note_voice(chosen);
     }
 }
 
@@ -169,7 +189,7 @@ void Mixer::Impl::music_frame(const SOUND_EVENTS& events) {
     }
 }
 
-Mixer::Mixer() : impl_(std::make_unique<Impl>()) {}
+Mixer::Mixer() : impl_(std::make_unique<Impl>()) { impl_->note_voices(); }
 Mixer::~Mixer() = default;
 
 void Mixer::load(const std::string& patches_file, const std::string& score_file) {
@@ -186,6 +206,7 @@ void Mixer::load(const std::string& patches_file, const std::string& score_file)
     s.score = std::move(score);
     for (Voice& v : s.fx) v.stop();
     for (Voice& v : s.music) v.stop();
+    s.note_voices();
     s.section = SECTION_LEVEL;
     s.step = s.row = s.level_resume = 0;
     s.frame_in_row = 0;
@@ -213,6 +234,7 @@ void Mixer::mix_frame(const SOUND_EVENTS& events, bool m_held, bool n_held, std:
 
     s.fx_l.fill(0), s.fx_r.fill(0), s.mu_l.fill(0), s.mu_r.fill(0);
     for (Voice& v : s.fx) v.render(s.fx_l.data(), s.fx_r.data(), TICKS_PER_FRAME);
+    s.note_voices();
     for (std::size_t c = 0; c < s.score.channels; ++c) s.music[c].render(s.mu_l.data(), s.mu_r.data(), TICKS_PER_FRAME);
 
     if (s.music_muted && s.effects_muted) {
