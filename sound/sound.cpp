@@ -26,6 +26,14 @@ int pan_of(std::int32_t x) { return 48 + std::clamp<std::int32_t>(x, 0, SOUND_X_
 
 } // namespace
 
+// One step of the output's low pass, smooth + (g - smooth) * SMOOTHING / UNITY divided toward
+// zero: smooth * UNITY taken into the sum, and toward zero a bias on a fall, so that the step
+// waits on one product of the smooth value and a shift.
+std::int32_t low_pass(std::int32_t smooth, std::int32_t g) {
+    const std::int64_t bias = g < smooth ? UNITY - 1 : 0;
+    return static_cast<std::int32_t>((std::int64_t{smooth} * (UNITY - SMOOTHING) + (std::int64_t{g} * SMOOTHING + bias)) >> 16);
+}
+
 class Mixer::Impl {
 public:
     bool loaded = false;
@@ -70,6 +78,17 @@ public:
     std::size_t step_rows(const Step& s) const;
     void next_step(const SOUND_EVENTS& events);
 };
+
+// The two buses into the limiter, at their gains, in place of the effects' bus. (At most 24
+// voices of 15 bits at 170 and 8 of them at 140 come to less than 2^28, so the sums are whole
+// 32-bit numbers.)
+template <std::int32_t FX_GAIN, std::int32_t MU_GAIN>
+void sum_buses(Mixer::Impl& s) {
+    for (std::size_t i = 0; i < FRAME_SAMPLES; ++i) {
+        s.fx_l[i] = (s.fx_l[i] * FX_GAIN + s.mu_l[i] * MU_GAIN) >> 8;
+        s.fx_r[i] = (s.fx_r[i] * FX_GAIN + s.mu_r[i] * MU_GAIN) >> 8;
+    }
+}
 
 void Mixer::Impl::note_voice(std::size_t i) {
     const Voice& v = fx[i];
@@ -244,18 +263,14 @@ void Mixer::mix_frame(const SOUND_EVENTS& events, bool m_held, bool n_held, std:
         s.smooth_l = s.smooth_r = 0;
         return;
     }
-    const std::int32_t fx_gain = s.effects_muted ? 0 : EFFECTS_GAIN;
-    const std::int32_t mu_gain = s.music_muted ? 0 : MUSIC_GAIN;
     // The buses summed, the limiter's gain and the output's low pass: the gain and the low
     // pass are chains from sample to sample, and the rest is done in passes of its own around
-    // them. (At most 24 voices of 15 bits at 170 and 8 of them at 140 come to less than 2^28,
-    // so the sums are whole 32-bit numbers.)
+    // them.
     std::int32_t* const left = s.fx_l.data();
     std::int32_t* const right = s.fx_r.data();
-    for (int i = 0; i < FRAME_SAMPLES; ++i) {
-        left[i] = (left[i] * fx_gain + s.mu_l[static_cast<std::size_t>(i)] * mu_gain) >> 8;
-        right[i] = (right[i] * fx_gain + s.mu_r[static_cast<std::size_t>(i)] * mu_gain) >> 8;
-    }
+    if (s.effects_muted) sum_buses<0, MUSIC_GAIN>(s);
+    else if (s.music_muted) sum_buses<EFFECTS_GAIN, 0>(s);
+    else sum_buses<EFFECTS_GAIN, MUSIC_GAIN>(s);
     std::int32_t gain = s.gain, smooth_l = s.smooth_l, smooth_r = s.smooth_r;
     for (int i = 0; i < FRAME_SAMPLES; ++i) {
         const std::int32_t l = left[i], r = right[i];
@@ -267,9 +282,11 @@ void Mixer::mix_frame(const SOUND_EVENTS& events, bool m_held, bool n_held, std:
         else gain += (UNITY - gain) >> LIMITER_RECOVERY_SHIFT;
         const std::int32_t gl = static_cast<std::int32_t>(std::int64_t{l} * gain >> 16);
         const std::int32_t gr = static_cast<std::int32_t>(std::int64_t{r} * gain >> 16);
-        // Divided, not shifted: toward zero on both sides, so that silence comes out as 0.
-        smooth_l += static_cast<std::int32_t>(std::int64_t{gl - smooth_l} * SMOOTHING / UNITY);
-        smooth_r += static_cast<std::int32_t>(std::int64_t{gr - smooth_r} * SMOOTHING / UNITY);
+        // smooth += (g - smooth) * SMOOTHING / UNITY, divided toward zero on both sides so that
+        // silence comes out as 0; worked out as one sum over UNITY whose part from the sample
+        // needs nothing of the chain.
+        smooth_l = low_pass(smooth_l, gl);
+        smooth_r = low_pass(smooth_r, gr);
         left[i] = smooth_l, right[i] = smooth_r;
     }
     s.gain = gain, s.smooth_l = smooth_l, s.smooth_r = smooth_r;
