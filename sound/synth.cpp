@@ -229,7 +229,7 @@ void Voice::render(std::int32_t* left, std::int32_t* right, int ticks) {
 }
 
 template <int WAVE>
-void Voice::render_wave(std::int32_t* left, std::int32_t* right, int ticks) {
+void Voice::render_wave(std::int32_t* __restrict left, std::int32_t* __restrict right, int ticks) {
     // The wave's and the patch's gain, and the noise's register, are the patch's for every tick.
     const std::int64_t gain = WAVE_GAIN[patch_->wave] * patch_->volume;  // up to 76500
     const unsigned tap = patch_->duty >= 128 ? 6u : 1u;

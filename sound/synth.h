@@ -41,7 +41,7 @@ private:
     enum Stage : std::uint8_t { OFF, ATTACK, DECAY, SUSTAIN, RELEASE };
     void control();
     void set_due();
-    template <int WAVE> void render_wave(std::int32_t* left, std::int32_t* right, int ticks);
+    template <int WAVE> void render_wave(std::int32_t* __restrict left, std::int32_t* __restrict right, int ticks);
     void enter(Stage stage, std::int32_t target, std::int32_t ticks);
 
     const Patch* patch_ = nullptr;
