@@ -103,8 +103,33 @@ void Voice::set_due() {
     due_ticks_ = std::min(hold_ticks_ > 0 ? hold_ticks_ : NEVER, repeat_ticks_ > 0 ? repeat_ticks_ : NEVER);
 }
 
-// Once a tick: the envelope's next stage, then pitch and duty for the tick's samples.
-void Voice::control() {
+// Once a tick: the envelope's next stage, then pitch and duty for the tick's samples. Most
+// ticks reach neither a stage's end nor a hold's or a repeat's: those look at two counts.
+inline void Voice::control() {
+    if (ticks_ >= due_ticks_ || pos_ >= len_) {
+        next_stage();
+        if (stage_ == OFF) return;
+    }
+    const Patch& p = *patch_;
+    std::int32_t pitch = pitch16_;
+    if (ticks_ < sweep_ticks_) sweep_acc_ = std::clamp(sweep_acc_ + p.sweep, -MAX_SWEEP, MAX_SWEEP);
+    pitch += sweep_acc_ / 15;  // 15 ticks to 10 ms
+    if (arp_ticks_ > 0 && (ticks_ / arp_ticks_) % 2 == 1) pitch += p.arp * 16;
+    if (ticks_ >= vib_ticks_) {
+        vib_phase_ += static_cast<std::uint32_t>(p.vib_rate) * 286331u;  // tenths of a hertz at 1,500 ticks a second
+        pitch += p.vib_depth * SINE32[vib_phase_ >> 27] / 127;
+    }
+    // Most ticks of most sounds hold their pitch and duty: worked out again only when they move.
+    if (pitch != pitch_now_) step_ = phase_step(pitch), pitch_now_ = pitch;
+    if (p.duty_sweep != 0) {
+        const std::int64_t duty = std::clamp<std::int64_t>(p.duty + std::int64_t{p.duty_sweep} * ticks_ / 150, 8, 248);
+        duty_ = static_cast<std::uint32_t>(duty) << 24;
+    }
+    if (ticks_ < MAX_TICKS) ++ticks_;
+}
+
+// A hold's end, a repeat's beat, and the envelope's stage when the last one has run its course.
+void Voice::next_stage() {
     const Patch& p = *patch_;
     if (ticks_ >= due_ticks_) {
         if (hold_ticks_ > 0 && ticks_ >= hold_ticks_ && stage_ != RELEASE) enter(RELEASE, 0, ms_ticks(p.release));
@@ -121,26 +146,10 @@ void Voice::control() {
         switch (stage_) {
         case ATTACK: enter(DECAY, p.sustain * (FULL / 255), ms_to_ticks(p.decay)); break;
         case DECAY: stage_ = SUSTAIN; break;
-        case RELEASE: stage_ = OFF, level_ = 0; return;
+        case RELEASE: stage_ = OFF, level_ = 0; break;
         default: break;
         }
     }
-
-    std::int32_t pitch = pitch16_;
-    if (ticks_ < sweep_ticks_) sweep_acc_ = std::clamp(sweep_acc_ + p.sweep, -MAX_SWEEP, MAX_SWEEP);
-    pitch += sweep_acc_ / 15;  // 15 ticks to 10 ms
-    if (arp_ticks_ > 0 && (ticks_ / arp_ticks_) % 2 == 1) pitch += p.arp * 16;
-    if (ticks_ >= vib_ticks_) {
-        vib_phase_ += static_cast<std::uint32_t>(p.vib_rate) * 286331u;  // tenths of a hertz at 1,500 ticks a second
-        pitch += p.vib_depth * SINE32[vib_phase_ >> 27] / 127;
-    }
-    // Most ticks of most sounds hold their pitch and duty: worked out again only when they move.
-    if (pitch != pitch_now_) step_ = phase_step(pitch), pitch_now_ = pitch;
-    if (p.duty_sweep != 0) {
-        const std::int64_t duty = std::clamp<std::int64_t>(p.duty + std::int64_t{p.duty_sweep} * ticks_ / 150, 8, 248);
-        duty_ = static_cast<std::uint32_t>(duty) << 24;
-    }
-    if (ticks_ < MAX_TICKS) ++ticks_;
 }
 
 namespace {
