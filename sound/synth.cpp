@@ -224,6 +224,45 @@ void ramp(std::int32_t from, std::int32_t delta, std::int16_t* out) {
     for (int i = 0; i < TICK_SAMPLES; ++i) out[i] = static_cast<std::int16_t>(from16 + delta16 * COUNTS[i]);
 }
 
+// A tick's wave into both sides at amplitudes held through the tick, 16 bits by 15, each
+// side's product truncated on its own: in lanes of 16-bit products where the machine has them.
+void held_sum(const std::int16_t* wave, std::int32_t al, std::int32_t ar, std::int32_t* __restrict left,
+              std::int32_t* __restrict right) {
+    const std::int16_t gl = static_cast<std::int16_t>(al), gr = static_cast<std::int16_t>(ar);
+    for (int i = 0; i < TICK_SAMPLES; ++i) {
+        left[i] += static_cast<std::int32_t>(wave[i]) * gl >> 15;
+        right[i] += static_cast<std::int32_t>(wave[i]) * gr >> 15;
+    }
+}
+
+// ... and at amplitudes ramped from al and ar by dl and dr a sample.
+void ramped_sum(const std::int16_t* wave, std::int32_t al, std::int32_t dl, std::int32_t ar, std::int32_t dr,
+                std::int32_t* __restrict left, std::int32_t* __restrict right) {
+    std::int16_t gain_l[TICK_SAMPLES], gain_r[TICK_SAMPLES];
+    ramp(al, dl, gain_l);
+    ramp(ar, dr, gain_r);
+    for (int i = 0; i < TICK_SAMPLES; ++i) {
+        left[i] += static_cast<std::int32_t>(wave[i]) * gain_l[i] >> 15;
+        right[i] += static_cast<std::int32_t>(wave[i]) * gain_r[i] >> 15;
+    }
+}
+
+// A pulse's tick at held amplitudes: each sample adds a side's product for the high or the
+// low value, as wave_tick and held_sum would.
+void pulse_held(std::uint32_t phase, std::uint32_t step, std::uint32_t duty, std::int32_t al, std::int32_t ar,
+                std::int32_t* __restrict left, std::int32_t* __restrict right) {
+    const std::int32_t low_value = -static_cast<std::int32_t>(duty >> 16) >> 1, high_value = low_value + 32767;
+    const std::int32_t low_l = low_value * al >> 15, rise_l = (high_value * al >> 15) - low_l;
+    const std::int32_t low_r = low_value * ar >> 15, rise_r = (high_value * ar >> 15) - low_r;
+    const std::int32_t biased_duty = static_cast<std::int32_t>(duty ^ 0x80000000u);
+    std::uint32_t at = phase;
+    for (int i = 0; i < TICK_SAMPLES; ++i, at += step) {
+        const std::int32_t high = static_cast<std::int32_t>(at ^ 0x80000000u) < biased_duty ? -1 : 0;
+        left[i] += low_l + (high & rise_l);
+        right[i] += low_r + (high & rise_r);
+    }
+}
+
 } // namespace
 
 void Voice::render(std::int32_t* left, std::int32_t* right, int ticks) {
@@ -266,6 +305,9 @@ void Voice::render_wave(std::int32_t* __restrict left, std::int32_t* __restrict 
         }
         const std::int32_t dl = (end_l - al) / TICK_SAMPLES;
         const std::int32_t dr = (end_r - ar) / TICK_SAMPLES;
+        // Most ticks of most sounds hold their amplitude; a pulse's tick then hears one of two
+        // values a side, each worked out once.
+        const bool held = dl == 0 && dr == 0;
         std::int16_t wave[TICK_SAMPLES];
         if constexpr (WAVE == WAVE_NOISE) {
             const std::uint64_t stride = std::uint64_t{step_} << 2;
@@ -273,29 +315,19 @@ void Voice::render_wave(std::int32_t* __restrict left, std::int32_t* __restrict 
             const unsigned clocks = static_cast<unsigned>(end >> 32);
             const std::uint64_t bits = noise_bits(lfsr_, tap, clocks);
             noise_tick(phase_, stride, bits, clocks, wave);
+            if (held) held_sum(wave, al, ar, left, right);
+            else ramped_sum(wave, al, dl, ar, dr, left, right);
             lfsr_ = static_cast<std::uint16_t>((bits >> clocks) & 0x7FFFu);
             phase_ = static_cast<std::uint32_t>(end);
         } else {
-            wave_tick<WAVE>(phase_, step_, duty_, wave);
-            phase_ += step_ * TICK_SAMPLES;
-        }
-        // 16 bits by 15, each side's product truncated on its own: in lanes of 16-bit
-        // products where the machine has them.
-        if (dl == 0 && dr == 0) {
-            // Most ticks of most sounds hold their amplitude.
-            const std::int16_t gl = static_cast<std::int16_t>(al), gr = static_cast<std::int16_t>(ar);
-            for (int i = 0; i < TICK_SAMPLES; ++i) {
-                left[i] += static_cast<std::int32_t>(wave[i]) * gl >> 15;
-                right[i] += static_cast<std::int32_t>(wave[i]) * gr >> 15;
+            if (WAVE == WAVE_PULSE && held) {
+                pulse_held(phase_, step_, duty_, al, ar, left, right);
+            } else {
+                wave_tick<WAVE>(phase_, step_, duty_, wave);
+                if (held) held_sum(wave, al, ar, left, right);
+                else ramped_sum(wave, al, dl, ar, dr, left, right);
             }
-            continue;
-        }
-        std::int16_t gain_l[TICK_SAMPLES], gain_r[TICK_SAMPLES];
-        ramp(al, dl, gain_l);
-        ramp(ar, dr, gain_r);
-        for (int i = 0; i < TICK_SAMPLES; ++i) {
-            left[i] += static_cast<std::int32_t>(wave[i]) * gain_l[i] >> 15;
-            right[i] += static_cast<std::int32_t>(wave[i]) * gain_r[i] >> 15;
+            phase_ += step_ * TICK_SAMPLES;
         }
     }
 }
