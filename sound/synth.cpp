@@ -180,6 +180,7 @@ void wave_tick(std::uint32_t phase, std::uint32_t step, std::uint32_t duty, std:
     // both shifted by half a cycle, as whole numbers with a sign, which vector lanes compare.)
     const std::int32_t low_value = low >> 1;
     const std::int32_t biased_duty = static_cast<std::int32_t>(duty ^ 0x80000000u);
+    [[maybe_unused]] std::uint32_t course[TICK_SAMPLES];  // the triangle's, before it is narrowed
     std::uint32_t at = phase;
     for (int i = 0; i < TICK_SAMPLES; ++i, at += step) {
         if constexpr (WAVE == WAVE_PULSE) {
@@ -187,11 +188,14 @@ void wave_tick(std::uint32_t phase, std::uint32_t step, std::uint32_t duty, std:
             out[i] = static_cast<std::int16_t>(low_value + (biased < biased_duty ? 32767 : 0));
         } else if constexpr (WAVE == WAVE_TRIANGLE) {
             const std::uint32_t fall = static_cast<std::uint32_t>(static_cast<std::int32_t>(at) >> 31);
-            out[i] = static_cast<std::int16_t>(((at >> 15) ^ fall ^ 0x8000u) & 0xFFFFu);
+            course[i] = (at >> 15) ^ fall;
         } else {
             out[i] = static_cast<std::int16_t>((at >> 16) ^ 0x8000u);
         }
     }
+    // (Narrowed in a pass of its own, which the compiler makes of whole vectors.)
+    if constexpr (WAVE == WAVE_TRIANGLE)
+        for (int i = 0; i < TICK_SAMPLES; ++i) out[i] = static_cast<std::int16_t>((course[i] ^ 0x8000u) & 0xFFFFu);
 }
 
 // One tick of the noise, from its register bits (noise_bits): each sample hears the bit of
