@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 
 #include "platform/files.h"
 #include "sound/data.h"
@@ -45,16 +46,20 @@ public:
     std::array<Voice, MAX_CHANNELS> music{};
     std::uint32_t serial = 0;
 
-    // The effects' pool as the voice search reads it, an entry per voice, noted again after
-    // each start and each frame's samples (the only times a voice's state moves): who holds
-    // it (its effect and layer, FREE for none), and its order for stealing, the least taken
-    // first: the lowest priority, then a releasing voice, then the oldest (a voice's serial is
-    // its own, so no two are equal).
-    static constexpr std::uint32_t FREE = ~0u;
-    std::array<std::uint32_t, EFFECT_VOICES> holder{};
+    // The effects' pool as the voice search reads it, noted again after each start and each
+    // frame's samples (the only times a voice's state moves): the voices each effect's layer
+    // holds and the free ones, a bit per voice, and each voice's order for stealing, the least
+    // taken first: the lowest priority, then a releasing voice, then the oldest (a voice's
+    // serial is its own, so no two are equal).
+    static_assert(EFFECT_VOICES <= 32);
+    std::array<std::uint32_t, SOUND_KIND_COUNT * MAX_LAYERS> held_by{};
+    std::uint32_t free_voices = 0;
     std::array<std::uint64_t, EFFECT_VOICES> steal_order{};
     void note_voice(std::size_t i);
+    void forget_voice(std::size_t i);
     void note_voices() {
+        held_by.fill(0);
+        free_voices = 0;
         for (std::size_t i = 0; i < fx.size(); ++i) note_voice(i);
     }
 
@@ -92,35 +97,41 @@ void sum_buses(Mixer::Impl& s) {
 
 void Mixer::Impl::note_voice(std::size_t i) {
     const Voice& v = fx[i];
-    holder[i] = v.active() ? static_cast<std::uint32_t>(v.owner) * MAX_LAYERS + static_cast<std::uint32_t>(v.layer) : FREE;
-    steal_order[i] = v.active() ? std::uint64_t{v.priority} << 40 | std::uint64_t{v.releasing() ? 0u : 1u} << 32 | v.serial
-                                : ~std::uint64_t{0};
+    const std::uint32_t bit = std::uint32_t{1} << i;
+    if (!v.active()) {
+        free_voices |= bit;
+        steal_order[i] = ~std::uint64_t{0};
+        return;
+    }
+    held_by[static_cast<std::size_t>(v.owner) * MAX_LAYERS + static_cast<std::size_t>(v.layer)] |= bit;
+    steal_order[i] = std::uint64_t{v.priority} << 40 | std::uint64_t{v.releasing() ? 0u : 1u} << 32 | v.serial;
+}
+
+void Mixer::Impl::forget_voice(std::size_t i) {
+    const Voice& v = fx[i];
+    const std::uint32_t bit = std::uint32_t{1} << i;
+    if (!v.active()) free_voices &= ~bit;
+    else held_by[static_cast<std::size_t>(v.owner) * MAX_LAYERS + static_cast<std::size_t>(v.layer)] &= ~bit;
 }
 
 void Mixer::Impl::start_effect(const SOUND_EVENT& e) {
-    if (e.KIND >= effects.effects.size()) return;
+    if (e.KIND >= effects.effects.size() || e.KIND >= SOUND_KIND_COUNT) return;
     const Effect& fx_patch = effects.effects[e.KIND];
     const int pan = pan_of(e.X);
     constexpr std::size_t NONE = EFFECT_VOICES;
     for (int l = 0; l < fx_patch.layer_count; ++l) {
         const Patch& patch = fx_patch.layers[static_cast<std::size_t>(l)];
         // A flood of one sound retriggers the oldest of the voices it holds rather than taking more.
-        const std::uint32_t mine = std::uint32_t{e.KIND} * MAX_LAYERS + static_cast<std::uint32_t>(l);
         std::size_t chosen = NONE;
         int held = 0;
-        for (std::size_t i = 0; i < NONE; ++i)
-            if (holder[i] == mine) {
-                ++held;
-                if (chosen == NONE || fx[i].serial < fx[chosen].serial) chosen = i;
-            }
-        if (held < fx_patch.voices) {
-            chosen = NONE;
-            for (std::size_t i = 0; i < NONE; ++i)
-                if (holder[i] == FREE) {
-                    chosen = i;
-                    break;
-                }
+        for (std::uint32_t mine = held_by[std::size_t{e.KIND} * MAX_LAYERS + static_cast<std::size_t>(l)]; mine != 0;
+             mine &= mine - 1) {
+            const std::size_t i = static_cast<std::size_t>(std::countr_zero(mine));
+            ++held;
+            if (chosen == NONE || fx[i].serial < fx[chosen].serial) chosen = i;
         }
+        if (held < fx_patch.voices || chosen == NONE)
+            chosen = free_voices != 0 ? static_cast<std::size_t>(std::countr_zero(free_voices)) : NONE;
         if (chosen == NONE) {
             // A full pool: the least important voice goes, if it matters no more than this.
             std::uint64_t least = (std::uint64_t{fx_patch.priority} + 1) << 40;
@@ -129,6 +140,7 @@ void Mixer::Impl::start_effect(const SOUND_EVENT& e) {
         }
         if (chosen == NONE) return;  // everything sounding matters more
         Voice& v = fx[chosen];
+        forget_voice(chosen);
         if (v.owner != e.KIND || v.layer != l) v.stop();  // stolen: starts afresh
         v.start(patch, patch.pitch, pan, ms_to_ticks(patch.hold));
         v.owner = e.KIND;
