@@ -105,10 +105,10 @@ void Voice::set_due() {
 
 // Once a tick: the envelope's next stage, then pitch and duty for the tick's samples. Most
 // ticks reach neither a stage's end nor a hold's or a repeat's: those look at two counts.
-inline void Voice::control() {
+inline bool Voice::control() {
     if (ticks_ >= due_ticks_ || pos_ >= len_) {
         next_stage();
-        if (stage_ == OFF) return;
+        if (stage_ == OFF) return false;
     }
     const Patch& p = *patch_;
     std::int32_t pitch = pitch16_;
@@ -126,6 +126,7 @@ inline void Voice::control() {
         duty_ = static_cast<std::uint32_t>(duty) << 24;
     }
     if (ticks_ < MAX_TICKS) ++ticks_;
+    return true;
 }
 
 // A hold's end, a repeat's beat, and the envelope's stage when the last one has run its course.
@@ -292,8 +293,7 @@ void Voice::render_wave(std::int32_t* __restrict left, std::int32_t* __restrict 
     // Each side's amplitude at the end of the tick before, which is where this one starts.
     std::int32_t end_l = amp(level_, pan_l_), end_r = amp(level_, pan_r_);
     for (int t = 0; t < ticks; ++t, left += TICK_SAMPLES, right += TICK_SAMPLES) {
-        control();
-        if (stage_ == OFF) return;
+        if (!control()) return;
         // The envelope's level at the end of this tick, reached in even steps over its samples:
         // an amplitude per side, ramped from the tick's first by a step a sample.
         const std::int32_t al = end_l, ar = end_r;

@@ -39,7 +39,7 @@ public:
 
 private:
     enum Stage : std::uint8_t { OFF, ATTACK, DECAY, SUSTAIN, RELEASE };
-    void control();
+    bool control();  // false: the voice has stopped
     void next_stage();
     void set_due();
     template <int WAVE> void render_wave(std::int32_t* __restrict left, std::int32_t* __restrict right, int ticks);
