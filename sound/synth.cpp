@@ -222,13 +222,6 @@ constexpr auto COUNTS = [] {
     return counts;
 }();
 
-// An amplitude ramp from `from` by `delta` a sample, 15 bits each: both ends are in 0..32767,
-// and truncated steps never pass the far one, so the sums stay in 16 bits.
-void ramp(std::int32_t from, std::int32_t delta, std::int16_t* out) {
-    const std::int16_t from16 = static_cast<std::int16_t>(from), delta16 = static_cast<std::int16_t>(delta);
-    for (int i = 0; i < TICK_SAMPLES; ++i) out[i] = static_cast<std::int16_t>(from16 + delta16 * COUNTS[i]);
-}
-
 // A tick's wave into both sides at amplitudes held through the tick, 16 bits by 15, each
 // side's product truncated on its own: in lanes of 16-bit products where the machine has them.
 void held_sum(const std::int16_t* wave, std::int32_t al, std::int32_t ar, std::int32_t* __restrict left,
@@ -240,15 +233,17 @@ void held_sum(const std::int16_t* wave, std::int32_t al, std::int32_t ar, std::i
     }
 }
 
-// ... and at amplitudes ramped from al and ar by dl and dr a sample.
+// ... and at amplitudes ramped from al and ar by dl and dr a sample, 15 bits each: both ends
+// are in 0..32767 and truncated steps never pass the far one, so the ramps stay in 16 bits.
 void ramped_sum(const std::int16_t* wave, std::int32_t al, std::int32_t dl, std::int32_t ar, std::int32_t dr,
                 std::int32_t* __restrict left, std::int32_t* __restrict right) {
-    std::int16_t gain_l[TICK_SAMPLES], gain_r[TICK_SAMPLES];
-    ramp(al, dl, gain_l);
-    ramp(ar, dr, gain_r);
+    const std::int16_t al16 = static_cast<std::int16_t>(al), dl16 = static_cast<std::int16_t>(dl);
+    const std::int16_t ar16 = static_cast<std::int16_t>(ar), dr16 = static_cast<std::int16_t>(dr);
     for (int i = 0; i < TICK_SAMPLES; ++i) {
-        left[i] += static_cast<std::int32_t>(wave[i]) * gain_l[i] >> 15;
-        right[i] += static_cast<std::int32_t>(wave[i]) * gain_r[i] >> 15;
+        const std::int16_t gl = static_cast<std::int16_t>(al16 + dl16 * COUNTS[static_cast<std::size_t>(i)]);
+        const std::int16_t gr = static_cast<std::int16_t>(ar16 + dr16 * COUNTS[static_cast<std::size_t>(i)]);
+        left[i] += static_cast<std::int32_t>(wave[i]) * gl >> 15;
+        right[i] += static_cast<std::int32_t>(wave[i]) * gr >> 15;
     }
 }
 
