@@ -31,7 +31,8 @@ int pan_of(std::int32_t x) { return 48 + std::clamp<std::int32_t>(x, 0, SOUND_X_
 // zero: smooth * UNITY taken into the sum, and toward zero a bias on a fall, so that the step
 // waits on one product of the smooth value and a shift.
 std::int32_t low_pass(std::int32_t smooth, std::int32_t g) {
-    const std::int64_t bias = g < smooth ? UNITY - 1 : 0;
+    // (The bias from the difference's sign bit, not a branch: a fall and a rise are as likely.)
+    const std::int64_t bias = ((std::int64_t{g} - smooth) >> 63) & (UNITY - 1);
     return static_cast<std::int32_t>((std::int64_t{smooth} * (UNITY - SMOOTHING) + (std::int64_t{g} * SMOOTHING + bias)) >> 16);
 }
 
