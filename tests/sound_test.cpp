@@ -134,6 +134,25 @@ TEST(Mixer, TheLimiterHoldsAFullPoolBelowFullScale) {
     EXPECT_GT(rms_dbfs(s), -20.0) << "the limiter must not choke the sound either";
 }
 
+// How the mixer works its samples out is free, the samples are not: a flood that keeps the pool
+// full and stealing, through a battle and each bus muted, both and neither, gives the samples
+// the first mixer gave (their CRC, recorded from it). A change of the sound data changes them
+// too: record the new CRC then, as the reference replays are.
+TEST(Mixer, AFullPoolGivesTheSamplesRecordedForIt) {
+    Loaded m;
+    const Samples s = mix(
+        m, 1200,
+        [](long f, SOUND_EVENTS& e) {
+            for (int k = 0; k < SOUND_KIND_COUNT; ++k)
+                for (int n = 0; n < 3; ++n) e.RAISE(static_cast<SOUND_KIND>(k), static_cast<float>((f * 7 + n * 100) % 360 - 20));
+            e.BATTLE = (f / 300) % 2;
+        },
+        [](long f) { return f == 500 || f == 900; }, [](long f) { return f == 700 || f == 800 || f == 1000; });
+    std::string bytes;
+    for (const std::int16_t v : s) bytes += {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+    EXPECT_EQ(::crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())), 528483233u);
+}
+
 TEST(Mixer, MuteKeysToggleOnTheFrameTheyGoDownAndMutedIsSilence) {
     Loaded m;
     auto events = [](long f, SOUND_EVENTS& e) {
