@@ -134,8 +134,9 @@ TEST(Mixer, TheLimiterHoldsAFullPoolBelowFullScale) {
     EXPECT_GT(rms_dbfs(s), -20.0) << "the limiter must not choke the sound either";
 }
 
-// How the mixer works its samples out is free, the samples are not: a flood that keeps the pool
-// full and stealing, through a battle and each bus muted, both and neither, gives the samples
+// How the mixer works its samples out is free, the samples are not: up to 40 sounds a frame, of
+// every kind and across the screen and past its edges, keep the pool full, stealing and
+// retriggering, through a battle and each bus muted, both and neither, and give the samples
 // the first mixer gave (their CRC, recorded from it). A change of the sound data changes them
 // too: record the new CRC then, as the reference replays are.
 TEST(Mixer, AFullPoolGivesTheSamplesRecordedForIt) {
@@ -143,14 +144,16 @@ TEST(Mixer, AFullPoolGivesTheSamplesRecordedForIt) {
     const Samples s = mix(
         m, 1200,
         [](long f, SOUND_EVENTS& e) {
-            for (int k = 0; k < SOUND_KIND_COUNT; ++k)
-                for (int n = 0; n < 3; ++n) e.RAISE(static_cast<SOUND_KIND>(k), static_cast<float>((f * 7 + n * 100) % 360 - 20));
+            for (long n = (f * 7919) % 41; n > 0; --n) {
+                const long r = (f * 104729 + n * 7727) % 100003;
+                e.RAISE(static_cast<SOUND_KIND>(r % SOUND_KIND_COUNT), static_cast<float>(r % 360 - 20));
+            }
             e.BATTLE = (f / 300) % 2;
         },
         [](long f) { return f == 500 || f == 900; }, [](long f) { return f == 700 || f == 800 || f == 1000; });
     std::string bytes;
     for (const std::int16_t v : s) bytes += {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
-    EXPECT_EQ(::crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())), 528483233u);
+    EXPECT_EQ(::crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())), 3710593835u);
 }
 
 TEST(Mixer, MuteKeysToggleOnTheFrameTheyGoDownAndMutedIsSilence) {
