@@ -25,8 +25,6 @@ constexpr std::int32_t MUSIC_GAIN = 140;
 // An event's x on the drawn page (0..319) as a pan: never hard to one side.
 int pan_of(std::int32_t x) { return 48 + std::clamp<std::int32_t>(x, 0, SOUND_X_MAX) * 160 / SOUND_X_MAX; }
 
-} // namespace
-
 // One step of the output's low pass, smooth + (g - smooth) * SMOOTHING / UNITY divided toward
 // zero: smooth * UNITY taken into the sum, and toward zero a bias on a fall, so that the step
 // waits on one product of the smooth value and a shift.
@@ -35,6 +33,8 @@ std::int32_t low_pass(std::int32_t smooth, std::int32_t g) {
     const std::int64_t bias = ((std::int64_t{g} - smooth) >> 63) & (UNITY - 1);
     return static_cast<std::int32_t>((std::int64_t{smooth} * (UNITY - SMOOTHING) + (std::int64_t{g} * SMOOTHING + bias)) >> 16);
 }
+
+} // namespace
 
 class Mixer::Impl {
 public:
@@ -85,6 +85,8 @@ public:
     void next_step(const SOUND_EVENTS& events);
 };
 
+namespace {
+
 // The two buses into the limiter, at their gains, in place of the effects' bus, and the louder
 // side's size in place of the music's left. (At most 24 voices of 15 bits at 170 and 8 of them
 // at 140 come to less than 2^28, so the sums are whole 32-bit numbers.)
@@ -97,6 +99,8 @@ void sum_buses(Mixer::Impl& s) {
         s.mu_l[i] = std::max(l < 0 ? -l : l, r < 0 ? -r : r);
     }
 }
+
+} // namespace
 
 void Mixer::Impl::note_voice(std::size_t i) {
     const Voice& v = fx[i];
@@ -297,9 +301,7 @@ void Mixer::mix_frame(const SOUND_EVENTS& events, bool m_held, bool n_held, std:
         else gain += (UNITY - gain) >> LIMITER_RECOVERY_SHIFT;
         const std::int32_t gl = static_cast<std::int32_t>(std::int64_t{l} * gain >> 16);
         const std::int32_t gr = static_cast<std::int32_t>(std::int64_t{r} * gain >> 16);
-        // smooth += (g - smooth) * SMOOTHING / UNITY, divided toward zero on both sides so that
-        // silence comes out as 0; worked out as one sum over UNITY whose part from the sample
-        // needs nothing of the chain.
+        // Divided toward zero on both sides, so that silence comes out as 0.
         smooth_l = low_pass(smooth_l, gl);
         smooth_r = low_pass(smooth_r, gr);
         left[i] = smooth_l, right[i] = smooth_r;
