@@ -76,6 +76,7 @@ void Voice::start(const Patch& patch, std::int32_t pitch16, int pan, std::int32_
     pitch16_ = pitch16;
     sweep_acc_ = 0;
     ticks_ = 0;
+    arp_pos_ = 0, arp_high_ = false;
     hold_ticks_ = hold_ticks;
     vib_phase_ = 0;
     pan = std::clamp(pan, 0, 256);
@@ -114,7 +115,7 @@ inline bool Voice::control() {
     std::int32_t pitch = pitch16_;
     if (ticks_ < sweep_ticks_) sweep_acc_ = std::clamp(sweep_acc_ + p.sweep, -MAX_SWEEP, MAX_SWEEP);
     pitch += sweep_acc_ / 15;  // 15 ticks to 10 ms
-    if (arp_ticks_ > 0 && (ticks_ / arp_ticks_) % 2 == 1) pitch += p.arp * 16;
+    if (arp_high_) pitch += p.arp * 16;
     if (ticks_ >= vib_ticks_) {
         vib_phase_ += static_cast<std::uint32_t>(p.vib_rate) * 286331u;  // tenths of a hertz at 1,500 ticks a second
         pitch += p.vib_depth * SINE32[vib_phase_ >> 27] / 127;
@@ -125,7 +126,10 @@ inline bool Voice::control() {
         const std::int64_t duty = std::clamp<std::int64_t>(p.duty + std::int64_t{p.duty_sweep} * ticks_ / 150, 8, 248);
         duty_ = static_cast<std::uint32_t>(duty) << 24;
     }
-    if (ticks_ < MAX_TICKS) ++ticks_;
+    if (ticks_ < MAX_TICKS) {
+        ++ticks_;
+        if (arp_ticks_ > 0 && ++arp_pos_ == arp_ticks_) arp_pos_ = 0, arp_high_ = !arp_high_;
+    }
     return true;
 }
 
@@ -138,6 +142,7 @@ void Voice::next_stage() {
             // The next beat of a repeating sound: from the top of its envelope and pitch course.
             hold_ticks_ = hold_ticks_ > 0 ? std::max<std::int32_t>(hold_ticks_ - ticks_, 1) : 0;
             ticks_ = 0;
+            arp_pos_ = 0, arp_high_ = false;
             sweep_acc_ = 0;
             enter(ATTACK, FULL, ms_ticks(p.attack));
             set_due();

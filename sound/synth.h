@@ -57,6 +57,8 @@ private:
     std::uint32_t duty_ = 0x80000000u;
     std::int32_t pitch_now_ = -1;     // the pitch step_ is for
     std::int32_t repeat_ticks_ = 0, arp_ticks_ = 0;
+    std::int32_t arp_pos_ = 0;        // ticks_ % arp_ticks_, counted rather than divided
+    bool arp_high_ = false;           // in an odd one of the warble's arp_ticks_ (its upper tone)
     // The tick the sweep stops at, the vibrato starts at, and the first a hold's end or a
     // repeat's beat may be due at: past the last of them a tick looks at neither.
     std::int32_t sweep_ticks_ = 0, vib_ticks_ = 0, due_ticks_ = 0;
