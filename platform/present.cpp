@@ -287,21 +287,30 @@ void page_to_texels_v128(const std::uint8_t* page, const std::uint32_t* lut, std
 #endif
 
 #if defined(KESTREL_AVX2)
-// The same with 256-bit vectors: the masks for 32 pixels a step, then each group of eight
-// pixels' masks widened to texel lanes and the corners blended, with no branch (a game's page
-// mixes flat steps and edges too finely for one to be predicted).
+// The same with 256-bit vectors and no branch (a game's page mixes flat steps and edges too
+// finely for one to be predicted). Each output vector is eight texels of one screen row, the
+// corners of four pixels, and comes out of one permute of the eight texels around them in the
+// run (pixels x - 1 .. x + 6): the masks of 32 pixels are turned first into each corner's place
+// in its window, one byte a texel (the pixel's own place, one less where a left corner takes
+// D, one more where a right corner takes F), so that no blend, interleave or lane swap is left
+// for the texels themselves.
 __attribute__((target("avx2"))) inline __m256i load32(const void* p) {
     return _mm256_loadu_si256(static_cast<const __m256i*>(p));
 }
-// Eight mask bytes widened to the 32-bit lanes of eight texels.
-__attribute__((target("avx2"))) inline __m256i widened(const std::uint8_t* mask) {
-    return _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mask)));
+// The eight texels of `window` at the eight places (bytes) at `places`.
+__attribute__((target("avx2"))) inline __m256i at_places(__m256i window, const std::uint8_t* places) {
+    const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(places));
+    return _mm256_permutevar8x32_epi32(window, _mm256_cvtepu8_epi32(bytes));
 }
 
 __attribute__((target("avx2"))) void page_to_texels_v256(const std::uint8_t* page, const std::uint32_t* lut,
                                                          std::uint8_t* dst, int dst_pitch) {
-    std::uint32_t run[PAGE_W + 2];  // run[1 + x]: the texel of row[x], x = -1 .. PAGE_W
-    alignas(32) std::uint8_t masks[4][32];
+    // run[1 + x]: the texel of row[x], x = -1 .. PAGE_W; the last window reads two past it.
+    alignas(32) std::uint32_t run[PAGE_W + 2 + 8] = {};
+    alignas(32) std::uint8_t places[2][64];  // the top row's corners, the bottom row's
+    // Pixel k of a group of four has its own texel at place k + 1 of the group's window.
+    const __m256i own = _mm256_set1_epi64x(0x0404030302020101);
+    const __m256i one = _mm256_set1_epi8(1);
     for (int y = 0; y < PAGE_H; ++y) {
         const auto [row, above, below, top, bottom] = rows_of(page, y, dst, dst_pitch);
         for (int x = -1; x <= PAGE_W; ++x) run[1 + x] = lut[row[x]];
@@ -309,26 +318,22 @@ __attribute__((target("avx2"))) void page_to_texels_v256(const std::uint8_t* pag
             const __m256i D = load32(row + x - 1), F = load32(row + x + 1);
             const __m256i B = load32(above + x), H = load32(below + x);
             const __m256i keep = _mm256_or_si256(_mm256_cmpeq_epi8(B, H), _mm256_cmpeq_epi8(D, F));
-            _mm256_store_si256(reinterpret_cast<__m256i*>(masks[0]), _mm256_andnot_si256(keep, _mm256_cmpeq_epi8(D, B)));
-            _mm256_store_si256(reinterpret_cast<__m256i*>(masks[1]), _mm256_andnot_si256(keep, _mm256_cmpeq_epi8(B, F)));
-            _mm256_store_si256(reinterpret_cast<__m256i*>(masks[2]), _mm256_andnot_si256(keep, _mm256_cmpeq_epi8(D, H)));
-            _mm256_store_si256(reinterpret_cast<__m256i*>(masks[3]), _mm256_andnot_si256(keep, _mm256_cmpeq_epi8(H, F)));
-            for (int g = 0; g < 4; ++g) {
-                const std::uint32_t* at = run + 1 + x + 8 * g;
-                const __m256i tE = load32(at), tD = load32(at - 1), tF = load32(at + 1);
-                const __m256i t0 = _mm256_blendv_epi8(tE, tD, widened(masks[0] + 8 * g));
-                const __m256i t1 = _mm256_blendv_epi8(tE, tF, widened(masks[1] + 8 * g));
-                const __m256i b0 = _mm256_blendv_epi8(tE, tD, widened(masks[2] + 8 * g));
-                const __m256i b1 = _mm256_blendv_epi8(tE, tF, widened(masks[3] + 8 * g));
-                // Interleaved within each 128-bit lane, then the lanes put back in order.
-                const __m256i t_lo = _mm256_unpacklo_epi32(t0, t1), t_hi = _mm256_unpackhi_epi32(t0, t1);
-                const __m256i b_lo = _mm256_unpacklo_epi32(b0, b1), b_hi = _mm256_unpackhi_epi32(b0, b1);
-                std::uint8_t* out_top = top + 8 * static_cast<std::size_t>(x + 8 * g);
-                std::uint8_t* out_bottom = bottom + 8 * static_cast<std::size_t>(x + 8 * g);
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out_top), _mm256_permute2x128_si256(t_lo, t_hi, 0x20));
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out_top + 32), _mm256_permute2x128_si256(t_lo, t_hi, 0x31));
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out_bottom), _mm256_permute2x128_si256(b_lo, b_hi, 0x20));
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out_bottom + 32), _mm256_permute2x128_si256(b_lo, b_hi, 0x31));
+            // 0 or -1 for the left corners, 0 or +1 for the right ones.
+            const __m256i tl = _mm256_andnot_si256(keep, _mm256_cmpeq_epi8(D, B));
+            const __m256i tr = _mm256_and_si256(one, _mm256_andnot_si256(keep, _mm256_cmpeq_epi8(B, F)));
+            const __m256i bl = _mm256_andnot_si256(keep, _mm256_cmpeq_epi8(D, H));
+            const __m256i br = _mm256_and_si256(one, _mm256_andnot_si256(keep, _mm256_cmpeq_epi8(H, F)));
+            // Interleaved within each 128-bit lane: pixels 0-7 | 16-23, then 8-15 | 24-31.
+            _mm256_store_si256(reinterpret_cast<__m256i*>(places[0]), _mm256_add_epi8(own, _mm256_unpacklo_epi8(tl, tr)));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(places[0] + 32), _mm256_add_epi8(own, _mm256_unpackhi_epi8(tl, tr)));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(places[1]), _mm256_add_epi8(own, _mm256_unpacklo_epi8(bl, br)));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(places[1] + 32), _mm256_add_epi8(own, _mm256_unpackhi_epi8(bl, br)));
+            for (int g = 0; g < 8; ++g) {
+                const int at = (g & 1) * 8 + (g & 2) * 16 + (g & 4) * 4;  // group g's eight places
+                const __m256i window = load32(run + x + 4 * g);
+                const std::size_t out = 8 * static_cast<std::size_t>(x + 4 * g);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(top + out), at_places(window, places[0] + at));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(bottom + out), at_places(window, places[1] + at));
             }
         }
     }
