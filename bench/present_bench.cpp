@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cpu.h"
 #include "platform/headless.h"
 #include "platform/present.h"
 #include "platform/sdl_system.h"
@@ -124,12 +125,12 @@ std::vector<std::uint8_t> game_page() {
     return machine.grabbed.size() == PAGE_BYTES ? machine.grabbed : pattern_page();
 }
 
-// Argument 0: the game's page; 1: the screen's pattern, where few steps are flat.
-void BM_PageToTexels(benchmark::State& state) {
-    const std::vector<std::uint8_t> page = state.range(0) == 0 ? game_page() : pattern_page();
+// The one pass over `page` into a texture-sized buffer, timed in the form now in use.
+void time_page_to_texels(benchmark::State& state, const std::vector<std::uint8_t>& page) {
     std::array<std::uint32_t, 256> lut{};
     for (int i = 0; i < 256; ++i) lut[static_cast<std::size_t>(i)] = 0xff000000u | palette_entry(i) * 4;
     Arena arena;
+    state.SetLabel(platform::cpu::name(platform::cpu::in_use()));
     for (auto _ : state) {
         platform::page_to_texels(page.data(), lut.data(), arena.to, W * 4);
         benchmark::DoNotOptimize(arena.to);
@@ -137,7 +138,27 @@ void BM_PageToTexels(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(TEXTURE_BYTES));
 }
+
+// Argument 0: the game's page; 1: the screen's pattern, where few steps are flat.
+void BM_PageToTexels(benchmark::State& state) {
+    time_page_to_texels(state, state.range(0) == 0 ? game_page() : pattern_page());
+}
 BENCHMARK(BM_PageToTexels)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The one pass on the game's page in one form (0 plain, 1 SSE2, 2 AVX2, 3 AVX-512; those the
+// machine lacks are skipped), for the forms that BM_PageToTexels does not choose here.
+void BM_PageToTexelsForm(benchmark::State& state) {
+    const auto form = static_cast<platform::cpu::Form>(state.range(0));
+    if (form > platform::cpu::best()) {
+        state.SkipWithError("this machine cannot run that form");
+        return;
+    }
+    const std::vector<std::uint8_t> page = game_page();
+    platform::cpu::use(form);
+    time_page_to_texels(state, page);
+    platform::cpu::use(platform::cpu::best());
+}
+BENCHMARK(BM_PageToTexelsForm)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
 void BM_SdlPresent(benchmark::State& state) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);

@@ -7,6 +7,11 @@ namespace {
 Form probe() {
 #if defined(KESTREL_AVX2)
     __builtin_cpu_init();
+#if defined(KESTREL_AVX512)
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vbmi"))
+        return Form::V512;
+#endif
     if (__builtin_cpu_supports("avx2")) return Form::V256;
 #endif
 #if defined(KESTREL_SSE2)
@@ -38,6 +43,7 @@ const char* name(Form form) {
     case Form::V128: return "sse2";
 #endif
     case Form::V256: return "avx2";
+    case Form::V512: return "avx512";
     }
     return "plain";
 }

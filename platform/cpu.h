@@ -5,13 +5,15 @@
 // Every form gives the same bytes. Building with -DKESTREL_SIMD=OFF keeps the plain forms only.
 #pragma once
 
-// The forms this build compiles. x86-64 always has SSE2; AVX2 is compiled beside it and chosen
-// at run time. In the browser (-msse2 -msimd128) the SSE2 code is WebAssembly's 128-bit
-// vectors, through Emscripten's headers, and Scale2x has a form of its own in those vectors.
+// The forms this build compiles. x86-64 always has SSE2; AVX2 and AVX-512 (with its byte
+// permutes) are compiled beside it and chosen at run time. In the browser (-msse2 -msimd128)
+// the SSE2 code is WebAssembly's 128-bit vectors, through Emscripten's headers, and Scale2x
+// has a form of its own in those vectors.
 #if !defined(KESTREL_SIMD) || KESTREL_SIMD
 #if defined(__x86_64__) || defined(_M_X64)
 #define KESTREL_SSE2 1
 #define KESTREL_AVX2 1
+#define KESTREL_AVX512 1
 #elif defined(__wasm_simd128__) && defined(__SSE2__)
 #define KESTREL_SSE2 1
 #define KESTREL_WASM128 1
@@ -21,11 +23,13 @@
 namespace platform::cpu {
 
 // The widths of the forms, narrowest first: each routine runs its widest form that is at most
-// the one in use (a routine without a 256-bit form runs its 128-bit one there).
-enum class Form { PLAIN = 0, V128 = 1, V256 = 2 };
+// the one in use (a routine without a 256-bit form runs its 128-bit one there, one without a
+// 512-bit form its 256-bit one).
+enum class Form { PLAIN = 0, V128 = 1, V256 = 2, V512 = 3 };
 
-// The widest form this build and this machine can run: V256 where AVX2 is compiled and the
-// processor has it, V128 where SSE2 (or the browser's vectors) is compiled, else PLAIN.
+// The widest form this build and this machine can run: V512 where AVX-512 is compiled and the
+// processor and system have its foundation, byte and word, and byte-permute parts (F, BW,
+// VBMI), V256 where AVX2 is, V128 where SSE2 (or the browser's vectors) is compiled, else PLAIN.
 Form best();
 
 namespace detail {
@@ -37,7 +41,7 @@ inline Form in_use() { return detail::in_use; }
 // now in use. For the tests that compare every form with the plain one, and the benchmarks.
 Form use(Form widest);
 
-// "plain", "sse2" (or "wasm128" in the browser), "avx2".
+// "plain", "sse2" (or "wasm128" in the browser), "avx2", "avx512".
 const char* name(Form form);
 
 }  // namespace platform::cpu

@@ -121,9 +121,11 @@ void blend_rows(std::uint8_t* dst, const std::uint8_t* src, std::size_t count, s
                 std::size_t src_pitch, std::size_t dst_pitch) {
     switch (cpu::in_use()) {
 #if defined(KESTREL_AVX2)
+    case cpu::Form::V512:
     case cpu::Form::V256: return blend_rows_avx2(dst, src, count, rows, src_pitch, dst_pitch);
     case cpu::Form::V128: return blend_rows_sse2(dst, src, count, rows, src_pitch, dst_pitch);
 #elif defined(KESTREL_SSE2)
+    case cpu::Form::V512:
     case cpu::Form::V256:
     case cpu::Form::V128: return blend_rows_sse2(dst, src, count, rows, src_pitch, dst_pitch);
 #endif

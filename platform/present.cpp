@@ -287,21 +287,30 @@ void page_to_texels_v128(const std::uint8_t* page, const std::uint32_t* lut, std
 #endif
 
 #if defined(KESTREL_AVX2)
-// The same with 256-bit vectors: the masks for 32 pixels a step, then each group of eight
-// pixels' masks widened to texel lanes and the corners blended, with no branch (a game's page
-// mixes flat steps and edges too finely for one to be predicted).
+// The same with 256-bit vectors and no branch (a game's page mixes flat steps and edges too
+// finely for one to be predicted). Each output vector is eight texels of one screen row, the
+// corners of four pixels, and comes out of one permute of the eight texels around them in the
+// run (pixels x - 1 .. x + 6): the masks of 32 pixels are turned first into each corner's place
+// in its window, one byte a texel (the pixel's own place, one less where a left corner takes
+// D, one more where a right corner takes F), so that no blend, interleave or lane swap is left
+// for the texels themselves.
 __attribute__((target("avx2"))) inline __m256i load32(const void* p) {
     return _mm256_loadu_si256(static_cast<const __m256i*>(p));
 }
-// Eight mask bytes widened to the 32-bit lanes of eight texels.
-__attribute__((target("avx2"))) inline __m256i widened(const std::uint8_t* mask) {
-    return _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mask)));
+// The eight texels of `window` at the eight places (bytes) at `places`.
+__attribute__((target("avx2"))) inline __m256i at_places(__m256i window, const std::uint8_t* places) {
+    const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(places));
+    return _mm256_permutevar8x32_epi32(window, _mm256_cvtepu8_epi32(bytes));
 }
 
 __attribute__((target("avx2"))) void page_to_texels_v256(const std::uint8_t* page, const std::uint32_t* lut,
                                                          std::uint8_t* dst, int dst_pitch) {
-    std::uint32_t run[PAGE_W + 2];  // run[1 + x]: the texel of row[x], x = -1 .. PAGE_W
-    alignas(32) std::uint8_t masks[4][32];
+    // run[1 + x]: the texel of row[x], x = -1 .. PAGE_W; the last window reads two past it.
+    alignas(32) std::uint32_t run[PAGE_W + 2 + 8] = {};
+    alignas(32) std::uint8_t places[2][64];  // the top row's corners, the bottom row's
+    // Pixel k of a group of four has its own texel at place k + 1 of the group's window.
+    const __m256i own = _mm256_set1_epi64x(0x0404030302020101);
+    const __m256i one = _mm256_set1_epi8(1);
     for (int y = 0; y < PAGE_H; ++y) {
         const auto [row, above, below, top, bottom] = rows_of(page, y, dst, dst_pitch);
         for (int x = -1; x <= PAGE_W; ++x) run[1 + x] = lut[row[x]];
@@ -309,30 +318,133 @@ __attribute__((target("avx2"))) void page_to_texels_v256(const std::uint8_t* pag
             const __m256i D = load32(row + x - 1), F = load32(row + x + 1);
             const __m256i B = load32(above + x), H = load32(below + x);
             const __m256i keep = _mm256_or_si256(_mm256_cmpeq_epi8(B, H), _mm256_cmpeq_epi8(D, F));
-            _mm256_store_si256(reinterpret_cast<__m256i*>(masks[0]), _mm256_andnot_si256(keep, _mm256_cmpeq_epi8(D, B)));
-            _mm256_store_si256(reinterpret_cast<__m256i*>(masks[1]), _mm256_andnot_si256(keep, _mm256_cmpeq_epi8(B, F)));
-            _mm256_store_si256(reinterpret_cast<__m256i*>(masks[2]), _mm256_andnot_si256(keep, _mm256_cmpeq_epi8(D, H)));
-            _mm256_store_si256(reinterpret_cast<__m256i*>(masks[3]), _mm256_andnot_si256(keep, _mm256_cmpeq_epi8(H, F)));
-            for (int g = 0; g < 4; ++g) {
-                const std::uint32_t* at = run + 1 + x + 8 * g;
-                const __m256i tE = load32(at), tD = load32(at - 1), tF = load32(at + 1);
-                const __m256i t0 = _mm256_blendv_epi8(tE, tD, widened(masks[0] + 8 * g));
-                const __m256i t1 = _mm256_blendv_epi8(tE, tF, widened(masks[1] + 8 * g));
-                const __m256i b0 = _mm256_blendv_epi8(tE, tD, widened(masks[2] + 8 * g));
-                const __m256i b1 = _mm256_blendv_epi8(tE, tF, widened(masks[3] + 8 * g));
-                // Interleaved within each 128-bit lane, then the lanes put back in order.
-                const __m256i t_lo = _mm256_unpacklo_epi32(t0, t1), t_hi = _mm256_unpackhi_epi32(t0, t1);
-                const __m256i b_lo = _mm256_unpacklo_epi32(b0, b1), b_hi = _mm256_unpackhi_epi32(b0, b1);
-                std::uint8_t* out_top = top + 8 * static_cast<std::size_t>(x + 8 * g);
-                std::uint8_t* out_bottom = bottom + 8 * static_cast<std::size_t>(x + 8 * g);
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out_top), _mm256_permute2x128_si256(t_lo, t_hi, 0x20));
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out_top + 32), _mm256_permute2x128_si256(t_lo, t_hi, 0x31));
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out_bottom), _mm256_permute2x128_si256(b_lo, b_hi, 0x20));
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out_bottom + 32), _mm256_permute2x128_si256(b_lo, b_hi, 0x31));
+            // 0 or -1 for the left corners, 0 or +1 for the right ones.
+            const __m256i tl = _mm256_andnot_si256(keep, _mm256_cmpeq_epi8(D, B));
+            const __m256i tr = _mm256_and_si256(one, _mm256_andnot_si256(keep, _mm256_cmpeq_epi8(B, F)));
+            const __m256i bl = _mm256_andnot_si256(keep, _mm256_cmpeq_epi8(D, H));
+            const __m256i br = _mm256_and_si256(one, _mm256_andnot_si256(keep, _mm256_cmpeq_epi8(H, F)));
+            // Interleaved within each 128-bit lane: pixels 0-7 | 16-23, then 8-15 | 24-31.
+            _mm256_store_si256(reinterpret_cast<__m256i*>(places[0]), _mm256_add_epi8(own, _mm256_unpacklo_epi8(tl, tr)));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(places[0] + 32), _mm256_add_epi8(own, _mm256_unpackhi_epi8(tl, tr)));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(places[1]), _mm256_add_epi8(own, _mm256_unpacklo_epi8(bl, br)));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(places[1] + 32), _mm256_add_epi8(own, _mm256_unpackhi_epi8(bl, br)));
+            for (int g = 0; g < 8; ++g) {
+                const int at = (g & 1) * 8 + (g & 2) * 16 + (g & 4) * 4;  // group g's eight places
+                const __m256i window = load32(run + x + 4 * g);
+                const std::size_t out = 8 * static_cast<std::size_t>(x + 4 * g);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(top + out), at_places(window, places[0] + at));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(bottom + out), at_places(window, places[1] + at));
             }
         }
     }
 }
+#endif
+
+#if defined(KESTREL_AVX512)
+#define KESTREL_TARGET_512 __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+// GCC 12's own AVX-512 intrinsics start their results from an undefined vector and warn of it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+
+// The palette in four planes of 256 bytes, one per byte of the texel, each in four 64-byte
+// vectors, for the byte permutes that look up 64 pixels at once.
+struct Planes {
+    __m512i part[4][4];
+};
+KESTREL_TARGET_512 inline Planes planes_of(const std::uint32_t* lut) {
+    alignas(64) std::uint8_t bytes[4][256];
+    for (int i = 0; i < 256; i += 16) {
+        const __m512i texels = _mm512_loadu_si512(lut + i);
+        for (int c = 0; c < 4; ++c)
+            _mm_store_si128(reinterpret_cast<__m128i*>(bytes[c] + i), _mm512_cvtepi32_epi8(_mm512_srli_epi32(texels, 8 * c)));
+    }
+    Planes planes;
+    for (int c = 0; c < 4; ++c)
+        for (int q = 0; q < 4; ++q) planes.part[c][q] = _mm512_load_si512(bytes[c] + 64 * q);
+    return planes;
+}
+
+// The byte order that the interleaves below put back in order: they work within 128-bit lanes,
+// so lane L, quarter k of the indices must hold pixels 16k + 4L .. 16k + 4L + 3.
+KESTREL_TARGET_512 inline __m512i lane_order() {
+    alignas(64) std::uint8_t order[64];
+    for (int lane = 0; lane < 4; ++lane)
+        for (int k = 0; k < 4; ++k)
+            for (int j = 0; j < 4; ++j) order[16 * lane + 4 * k + j] = static_cast<std::uint8_t>(16 * k + 4 * lane + j);
+    return _mm512_load_si512(order);
+}
+
+// The sixteen texels of `window` at the sixteen places (bytes, 16-byte aligned) at `places`.
+KESTREL_TARGET_512 inline __m512i at_places(__m512i window, const std::uint8_t* places) {
+    const __m128i bytes = _mm_load_si128(reinterpret_cast<const __m128i*>(places));
+    return _mm512_permutexvar_epi32(_mm512_cvtepu8_epi32(bytes), window);
+}
+
+// The texels of the 64 indices at `from`, into out[0 .. 63]: each plane's byte looked up in its
+// two 128-byte halves and chosen by the index's top bit, the four planes interleaved into texels.
+KESTREL_TARGET_512 inline void look_up_64(const std::uint8_t* from, const Planes& planes, __m512i order,
+                                          std::uint32_t* out) {
+    const __m512i index = _mm512_permutexvar_epi8(order, _mm512_loadu_si512(from));
+    const __mmask64 high = _mm512_movepi8_mask(index);
+    __m512i plane[4];
+    for (int c = 0; c < 4; ++c) {
+        const auto& part = planes.part[c];
+        plane[c] = _mm512_mask_blend_epi8(high, _mm512_permutex2var_epi8(part[0], index, part[1]),
+                                          _mm512_permutex2var_epi8(part[2], index, part[3]));
+    }
+    const __m512i lo01 = _mm512_unpacklo_epi8(plane[0], plane[1]), hi01 = _mm512_unpackhi_epi8(plane[0], plane[1]);
+    const __m512i lo23 = _mm512_unpacklo_epi8(plane[2], plane[3]), hi23 = _mm512_unpackhi_epi8(plane[2], plane[3]);
+    _mm512_storeu_si512(out, _mm512_unpacklo_epi16(lo01, lo23));
+    _mm512_storeu_si512(out + 16, _mm512_unpackhi_epi16(lo01, lo23));
+    _mm512_storeu_si512(out + 32, _mm512_unpacklo_epi16(hi01, hi23));
+    _mm512_storeu_si512(out + 48, _mm512_unpackhi_epi16(hi01, hi23));
+}
+
+// The 256-bit form's way in 512-bit vectors, 64 pixels a step and groups of eight, with the row's
+// run looked up by byte permutes instead of one pixel at a time (the scalar lookup was half of
+// the 256-bit form's time). The masks come straight out of the compares as bits.
+KESTREL_TARGET_512 void page_to_texels_v512(const std::uint8_t* page, const std::uint32_t* lut, std::uint8_t* dst,
+                                            int dst_pitch) {
+    // run[1 + x]: the texel of row[x], x = -1 .. PAGE_W; the last window reads six past it.
+    alignas(64) std::uint32_t run[PAGE_W + 2 + 64] = {};
+    alignas(64) std::uint8_t places[2][128];  // the top row's corners, the bottom row's
+    const Planes planes = planes_of(lut);
+    const __m512i order = lane_order();
+    // Pixel k of a group of eight has its own texel at place k + 1 of the group's window.
+    const __m512i own = _mm512_set4_epi32(0x08080707, 0x06060505, 0x04040303, 0x02020101);
+    const __m512i one = _mm512_set1_epi8(1);
+    for (int y = 0; y < PAGE_H; ++y) {
+        const auto [row, above, below, top, bottom] = rows_of(page, y, dst, dst_pitch);
+        // Pixels -1 .. 318 in five steps; the last two (319 and the byte after it) alone, as
+        // a step of 64 from there would read past the page.
+        for (int x = -1; x < PAGE_W - 1; x += 64) look_up_64(row + x, planes, order, run + 1 + x);
+        run[PAGE_W] = lut[row[PAGE_W - 1]];
+        run[PAGE_W + 1] = lut[row[PAGE_W]];
+        for (int x = 0; x < PAGE_W; x += 64) {
+            const __m512i D = _mm512_loadu_si512(row + x - 1), F = _mm512_loadu_si512(row + x + 1);
+            const __m512i B = _mm512_loadu_si512(above + x), H = _mm512_loadu_si512(below + x);
+            const __mmask64 change = ~(_mm512_cmpeq_epi8_mask(B, H) | _mm512_cmpeq_epi8_mask(D, F));
+            const __m512i tl = _mm512_movm_epi8(change & _mm512_cmpeq_epi8_mask(D, B));
+            const __m512i tr = _mm512_maskz_mov_epi8(change & _mm512_cmpeq_epi8_mask(B, F), one);
+            const __m512i bl = _mm512_movm_epi8(change & _mm512_cmpeq_epi8_mask(D, H));
+            const __m512i br = _mm512_maskz_mov_epi8(change & _mm512_cmpeq_epi8_mask(H, F), one);
+            // Lane L: pixels 16L .. 16L + 7 in the low interleave, 16L + 8 .. 16L + 15 in the high.
+            _mm512_store_si512(places[0], _mm512_add_epi8(own, _mm512_unpacklo_epi8(tl, tr)));
+            _mm512_store_si512(places[0] + 64, _mm512_add_epi8(own, _mm512_unpackhi_epi8(tl, tr)));
+            _mm512_store_si512(places[1], _mm512_add_epi8(own, _mm512_unpacklo_epi8(bl, br)));
+            _mm512_store_si512(places[1] + 64, _mm512_add_epi8(own, _mm512_unpackhi_epi8(bl, br)));
+            for (int g = 0; g < 8; ++g) {
+                const int at = (g & 1) * 64 + (g >> 1) * 16;  // group g's sixteen places
+                const __m512i window = _mm512_loadu_si512(run + x + 8 * g);
+                const std::size_t out = 8 * static_cast<std::size_t>(x + 8 * g);
+                _mm512_storeu_si512(top + out, at_places(window, places[0] + at));
+                _mm512_storeu_si512(bottom + out, at_places(window, places[1] + at));
+            }
+        }
+    }
+}
+#pragma GCC diagnostic pop
+#undef KESTREL_TARGET_512
 #endif
 
 }  // namespace
@@ -340,9 +452,11 @@ __attribute__((target("avx2"))) void page_to_texels_v256(const std::uint8_t* pag
 void scale_2x(const std::uint8_t* page, std::uint8_t* screen, int pitch) {
     switch (cpu::in_use()) {
 #if defined(KESTREL_AVX2)
+    case cpu::Form::V512:
     case cpu::Form::V256: return scale_2x_v256(page, screen, pitch);
     case cpu::Form::V128: return scale_2x_v128(page, screen, pitch);
 #elif defined(KESTREL_SSE2)
+    case cpu::Form::V512:
     case cpu::Form::V256:
     case cpu::Form::V128: return scale_2x_v128(page, screen, pitch);
 #endif
@@ -363,10 +477,14 @@ void page_to_texels(const std::uint8_t* page, const std::uint32_t* lut, void* ds
     if (dst_pitch < SCREEN_ROW * 4) return;
     auto* out = static_cast<std::uint8_t*>(dst);
     switch (cpu::in_use()) {
+#if defined(KESTREL_AVX512)
+    case cpu::Form::V512: return page_to_texels_v512(page, lut, out, dst_pitch);
+#endif
 #if defined(KESTREL_AVX2)
     case cpu::Form::V256: return page_to_texels_v256(page, lut, out, dst_pitch);
     case cpu::Form::V128: return page_to_texels_v128(page, lut, out, dst_pitch);
 #elif defined(KESTREL_SSE2)
+    case cpu::Form::V512:
     case cpu::Form::V256:
     case cpu::Form::V128: return page_to_texels_v128(page, lut, out, dst_pitch);
 #endif

@@ -170,15 +170,22 @@ TEST_F(AssetsTool, TheSoundSheetHoldsEveryEffectAndTheMusicsFirstLoop) {
         EXPECT_EQ(file_bytes(sheet / (name + ".png")).substr(1, 3), "PNG") << name;
     }
 
-    // A file of the sheet that cannot be written (its part file is a folder here): one line,
-    // and the one there before is left whole. Sound data that is missing: one line too.
-    const std::string boom = file_bytes(sheet / "boom.wav");
-    fs::create_directory(sheet / "boom.wav.part");
-    const Result blocked = sound_sheet();
-    EXPECT_EQ(blocked.code, 1) << blocked.err;
-    EXPECT_EQ(lines(blocked.err), 1u) << blocked.err;
-    EXPECT_NE(blocked.err.find("boom.wav: cannot be written"), std::string::npos) << blocked.err;
-    EXPECT_EQ(file_bytes(sheet / "boom.wav"), boom);
+    // A file of the sheet that cannot be written (a full device here): one line naming it, and
+    // nothing half-written left beside the sheet's files. Sound data that is missing: one line too.
+    if (fs::exists("/dev/full")) {
+        fs::remove(sheet / "boom.wav");
+        fs::create_symlink("/dev/full", sheet / "boom.wav");
+        const Result blocked = sound_sheet();
+        EXPECT_EQ(blocked.code, 1) << blocked.err;
+        EXPECT_EQ(lines(blocked.err), 1u) << blocked.err;
+        EXPECT_NE(blocked.err.find("boom.wav: cannot be written (No space left on device)"), std::string::npos)
+            << blocked.err;
+        for (const auto& entry : fs::directory_iterator(sheet)) {
+            const std::string kind = entry.path().extension().string();
+            EXPECT_TRUE(kind == ".wav" || kind == ".png") << entry.path();
+        }
+        fs::remove(sheet / "boom.wav");
+    }
     fs::remove(out / sound::PATCHES_FILE);
     const Result missing = sound_sheet();
     EXPECT_EQ(missing.code, 1) << missing.err;

@@ -5,7 +5,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -45,32 +44,9 @@ inline std::array<unsigned char, 44> header(std::uint32_t data) {
     return h;
 }
 
-// A 16-bit stereo 48,000 Hz WAV written whole or not at all: the samples go to a file beside
-// the one named, which takes its name only once every byte and the header's sizes are written
-// (a device or a pipe named is written in place instead, never replaced by a file).
-class File {
-public:
-    File() = default;
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
-    ~File();
-    // False, with errno set, when the file cannot be made.
-    bool open(const std::string& path);
-    bool write(const unsigned char* bytes, std::size_t count);
-    // Sizes into the header, closes and renames; false (the file removed) on any failure.
-    bool finish();
-    // Removes what was written: the run failed.
-    void abandon();
-
-private:
-    std::string path_, temp_;
-    std::FILE* file_ = nullptr;
-    std::uint64_t data_bytes_ = 0;
-    bool failed_ = false;
-};
-
-// Writes `frames` stereo sample frames (`samples`: interleaved left, right) whole through a
-// File, or returns false with `error` set.
+// Writes `frames` stereo sample frames (`samples`: interleaved left, right) as the whole file
+// `path`, as every output of ours is written (platform/whole_file.h): whole or not at all, a
+// device or a pipe written straight through. False with `error` naming the file and why.
 bool write(const std::string& path, const std::int16_t* samples, std::size_t frames, std::string& error);
 
 // The samples of a WAV file's bytes (interleaved left, right). Anything but 16-bit stereo PCM
