@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 
 #include "platform/files.h"
 #include "sound/data.h"
@@ -24,6 +25,15 @@ constexpr std::int32_t MUSIC_GAIN = 140;
 // An event's x on the drawn page (0..319) as a pan: never hard to one side.
 int pan_of(std::int32_t x) { return 48 + std::clamp<std::int32_t>(x, 0, SOUND_X_MAX) * 160 / SOUND_X_MAX; }
 
+// One step of the output's low pass, smooth + (g - smooth) * SMOOTHING / UNITY divided toward
+// zero: smooth * UNITY taken into the sum, and toward zero a bias on a fall, so that the step
+// waits on one product of the smooth value and a shift.
+std::int32_t low_pass(std::int32_t smooth, std::int32_t g) {
+    // (The bias from the difference's sign bit, not a branch: a fall and a rise are as likely.)
+    const std::int64_t bias = ((std::int64_t{g} - smooth) >> 63) & (UNITY - 1);
+    return static_cast<std::int32_t>((std::int64_t{smooth} * (UNITY - SMOOTHING) + (std::int64_t{g} * SMOOTHING + bias)) >> 16);
+}
+
 } // namespace
 
 class Mixer::Impl {
@@ -36,6 +46,23 @@ public:
     std::array<Voice, EFFECT_VOICES> fx{};
     std::array<Voice, MAX_CHANNELS> music{};
     std::uint32_t serial = 0;
+
+    // The effects' pool as the voice search reads it, noted again after each start and each
+    // frame's samples (the only times a voice's state moves): the voices each effect's layer
+    // holds and the free ones, a bit per voice, and each voice's order for stealing, the least
+    // taken first: the lowest priority, then a releasing voice, then the oldest (a voice's
+    // serial is its own, so no two are equal).
+    static_assert(EFFECT_VOICES <= 32);
+    std::array<std::uint32_t, SOUND_KIND_COUNT * MAX_LAYERS> held_by{};
+    std::uint32_t free_voices = 0;
+    std::array<std::uint64_t, EFFECT_VOICES> steal_order{};
+    void note_voice(std::size_t i);
+    void forget_voice(std::size_t i);
+    void note_voices() {
+        held_by.fill(0);
+        free_voices = 0;
+        for (std::size_t i = 0; i < fx.size(); ++i) note_voice(i);
+    }
 
     // Where the music is.
     Section section = SECTION_LEVEL;
@@ -58,45 +85,76 @@ public:
     void next_step(const SOUND_EVENTS& events);
 };
 
+namespace {
+
+// The two buses into the limiter, at their gains, in place of the effects' bus, and the louder
+// side's size in place of the music's left. (At most 24 voices of 15 bits at 170 and 8 of them
+// at 140 come to less than 2^28, so the sums are whole 32-bit numbers.)
+template <std::int32_t FX_GAIN, std::int32_t MU_GAIN>
+void sum_buses(Mixer::Impl& s) {
+    for (std::size_t i = 0; i < FRAME_SAMPLES; ++i) {
+        const std::int32_t l = (s.fx_l[i] * FX_GAIN + s.mu_l[i] * MU_GAIN) >> 8;
+        const std::int32_t r = (s.fx_r[i] * FX_GAIN + s.mu_r[i] * MU_GAIN) >> 8;
+        s.fx_l[i] = l, s.fx_r[i] = r;
+        s.mu_l[i] = std::max(l < 0 ? -l : l, r < 0 ? -r : r);
+    }
+}
+
+} // namespace
+
+void Mixer::Impl::note_voice(std::size_t i) {
+    const Voice& v = fx[i];
+    const std::uint32_t bit = std::uint32_t{1} << i;
+    if (!v.active()) {
+        free_voices |= bit;
+        steal_order[i] = ~std::uint64_t{0};
+        return;
+    }
+    held_by[static_cast<std::size_t>(v.owner) * MAX_LAYERS + static_cast<std::size_t>(v.layer)] |= bit;
+    steal_order[i] = std::uint64_t{v.priority} << 40 | std::uint64_t{v.releasing() ? 0u : 1u} << 32 | v.serial;
+}
+
+void Mixer::Impl::forget_voice(std::size_t i) {
+    const Voice& v = fx[i];
+    const std::uint32_t bit = std::uint32_t{1} << i;
+    if (!v.active()) free_voices &= ~bit;
+    else held_by[static_cast<std::size_t>(v.owner) * MAX_LAYERS + static_cast<std::size_t>(v.layer)] &= ~bit;
+}
+
 void Mixer::Impl::start_effect(const SOUND_EVENT& e) {
-    if (e.KIND >= effects.effects.size()) return;
+    if (e.KIND >= effects.effects.size() || e.KIND >= SOUND_KIND_COUNT) return;
     const Effect& fx_patch = effects.effects[e.KIND];
     const int pan = pan_of(e.X);
+    constexpr std::size_t NONE = EFFECT_VOICES;
     for (int l = 0; l < fx_patch.layer_count; ++l) {
         const Patch& patch = fx_patch.layers[static_cast<std::size_t>(l)];
-        // A flood of one sound retriggers the voices it holds rather than taking more.
-        Voice* mine = nullptr;
+        // A flood of one sound retriggers the oldest of the voices it holds rather than taking more.
+        std::size_t chosen = NONE;
         int held = 0;
-        for (Voice& v : fx)
-            if (v.active() && v.owner == e.KIND && v.layer == l) {
-                ++held;
-                if (mine == nullptr || v.serial < mine->serial) mine = &v;
-            }
-        Voice* chosen = held >= fx_patch.voices ? mine : nullptr;
-        if (chosen == nullptr) {
-            for (Voice& v : fx)
-                if (!v.active()) {
-                    chosen = &v;
-                    break;
-                }
+        for (std::uint32_t mine = held_by[std::size_t{e.KIND} * MAX_LAYERS + static_cast<std::size_t>(l)]; mine != 0;
+             mine &= mine - 1) {
+            const std::size_t i = static_cast<std::size_t>(std::countr_zero(mine));
+            ++held;
+            if (chosen == NONE || fx[i].serial < fx[chosen].serial) chosen = i;
         }
-        if (chosen == nullptr) {
-            // A full pool: the least important voice goes, a releasing one first, then the oldest.
-            for (Voice& v : fx) {
-                if (v.priority > fx_patch.priority) continue;
-                if (chosen == nullptr || v.priority < chosen->priority ||
-                    (v.priority == chosen->priority && v.releasing() && !chosen->releasing()) ||
-                    (v.priority == chosen->priority && v.releasing() == chosen->releasing() && v.serial < chosen->serial))
-                    chosen = &v;
-            }
+        if (held < fx_patch.voices || chosen == NONE)
+            chosen = free_voices != 0 ? static_cast<std::size_t>(std::countr_zero(free_voices)) : NONE;
+        if (chosen == NONE) {
+            // A full pool: the least important voice goes, if it matters no more than this.
+            std::uint64_t least = (std::uint64_t{fx_patch.priority} + 1) << 40;
+            for (std::size_t i = 0; i < NONE; ++i)
+                if (steal_order[i] < least) least = steal_order[i], chosen = i;
         }
-        if (chosen == nullptr) return;  // everything sounding matters more
-        if (chosen->owner != e.KIND || chosen->layer != l) chosen->stop();  // stolen: starts afresh
-        chosen->start(patch, patch.pitch, pan, ms_to_ticks(patch.hold));
-        chosen->owner = e.KIND;
-        chosen->layer = l;
-        chosen->priority = fx_patch.priority;
-        chosen->serial = ++serial;
+        if (chosen == NONE) return;  // everything sounding matters more
+        Voice& v = fx[chosen];
+        forget_voice(chosen);
+        if (v.owner != e.KIND || v.layer != l) v.stop();  // stolen: starts afresh
+        v.start(patch, patch.pitch, pan, ms_to_ticks(patch.hold));
+        v.owner = e.KIND;
+        v.layer = l;
+        v.priority = fx_patch.priority;
+        v.serial = ++serial;
+        note_voice(chosen);
     }
 }
 
@@ -169,7 +227,7 @@ void Mixer::Impl::music_frame(const SOUND_EVENTS& events) {
     }
 }
 
-Mixer::Mixer() : impl_(std::make_unique<Impl>()) {}
+Mixer::Mixer() : impl_(std::make_unique<Impl>()) { impl_->note_voices(); }
 Mixer::~Mixer() = default;
 
 void Mixer::load(const std::string& patches_file, const std::string& score_file) {
@@ -186,6 +244,7 @@ void Mixer::load(const std::string& patches_file, const std::string& score_file)
     s.score = std::move(score);
     for (Voice& v : s.fx) v.stop();
     for (Voice& v : s.music) v.stop();
+    s.note_voices();
     s.section = SECTION_LEVEL;
     s.step = s.row = s.level_resume = 0;
     s.frame_in_row = 0;
@@ -212,11 +271,9 @@ void Mixer::mix_frame(const SOUND_EVENTS& events, bool m_held, bool n_held, std:
     s.music_frame(events);
 
     s.fx_l.fill(0), s.fx_r.fill(0), s.mu_l.fill(0), s.mu_r.fill(0);
-    for (int t = 0; t < TICKS_PER_FRAME; ++t) {
-        const std::size_t at = static_cast<std::size_t>(t) * TICK_SAMPLES;
-        for (Voice& v : s.fx) v.render_tick(&s.fx_l[at], &s.fx_r[at]);
-        for (std::size_t c = 0; c < s.score.channels; ++c) s.music[c].render_tick(&s.mu_l[at], &s.mu_r[at]);
-    }
+    for (Voice& v : s.fx) v.render(s.fx_l.data(), s.fx_r.data(), TICKS_PER_FRAME);
+    s.note_voices();
+    for (std::size_t c = 0; c < s.score.channels; ++c) s.music[c].render(s.mu_l.data(), s.mu_r.data(), TICKS_PER_FRAME);
 
     if (s.music_muted && s.effects_muted) {
         // Both muted: digital silence from this frame on, and the output's state starts afresh.
@@ -225,25 +282,34 @@ void Mixer::mix_frame(const SOUND_EVENTS& events, bool m_held, bool n_held, std:
         s.smooth_l = s.smooth_r = 0;
         return;
     }
-    const std::int32_t fx_gain = s.effects_muted ? 0 : EFFECTS_GAIN;
-    const std::int32_t mu_gain = s.music_muted ? 0 : MUSIC_GAIN;
+    // The buses summed, the limiter's gain and the output's low pass: the gain and the low
+    // pass are chains from sample to sample, and the rest is done in passes of its own around
+    // them.
+    std::int32_t* const left = s.fx_l.data();
+    std::int32_t* const right = s.fx_r.data();
+    if (s.effects_muted) sum_buses<0, MUSIC_GAIN>(s);
+    else if (s.music_muted) sum_buses<EFFECTS_GAIN, 0>(s);
+    else sum_buses<EFFECTS_GAIN, MUSIC_GAIN>(s);
+    std::int32_t gain = s.gain, smooth_l = s.smooth_l, smooth_r = s.smooth_r;
     for (int i = 0; i < FRAME_SAMPLES; ++i) {
-        const std::size_t k = static_cast<std::size_t>(i);
-        const std::int64_t l = (std::int64_t{s.fx_l[k]} * fx_gain + std::int64_t{s.mu_l[k]} * mu_gain) >> 8;
-        const std::int64_t r = (std::int64_t{s.fx_r[k]} * fx_gain + std::int64_t{s.mu_r[k]} * mu_gain) >> 8;
+        const std::int32_t l = left[i], r = right[i];
         // The limiter: at once down to what keeps the louder side at the ceiling, slowly back.
-        const std::int64_t peak = std::max(l < 0 ? -l : l, r < 0 ? -r : r);
-        // (The sums stay far below 2^31, so the division is a 32-bit one, as is the quotient.)
-        if ((peak * s.gain >> 16) > LIMIT)
-            s.gain = static_cast<std::int32_t>(std::uint32_t{LIMIT * UNITY} / static_cast<std::uint32_t>(peak));
-        else s.gain += (UNITY - s.gain) >> LIMITER_RECOVERY_SHIFT;
-        const std::int32_t gl = static_cast<std::int32_t>(l * s.gain >> 16);
-        const std::int32_t gr = static_cast<std::int32_t>(r * s.gain >> 16);
-        // Divided, not shifted: toward zero on both sides, so that silence comes out as 0.
-        s.smooth_l += static_cast<std::int32_t>(std::int64_t{gl - s.smooth_l} * SMOOTHING / UNITY);
-        s.smooth_r += static_cast<std::int32_t>(std::int64_t{gr - s.smooth_r} * SMOOTHING / UNITY);
-        out[2 * i] = static_cast<std::int16_t>(std::clamp(s.smooth_l, -LIMIT, LIMIT));
-        out[2 * i + 1] = static_cast<std::int16_t>(std::clamp(s.smooth_r, -LIMIT, LIMIT));
+        const std::int64_t peak = s.mu_l[static_cast<std::size_t>(i)];
+        // (The division is a 32-bit one, as is the quotient.)
+        if ((peak * gain >> 16) > LIMIT)
+            gain = static_cast<std::int32_t>(std::uint32_t{LIMIT * UNITY} / static_cast<std::uint32_t>(peak));
+        else gain += (UNITY - gain) >> LIMITER_RECOVERY_SHIFT;
+        const std::int32_t gl = static_cast<std::int32_t>(std::int64_t{l} * gain >> 16);
+        const std::int32_t gr = static_cast<std::int32_t>(std::int64_t{r} * gain >> 16);
+        // Divided toward zero on both sides, so that silence comes out as 0.
+        smooth_l = low_pass(smooth_l, gl);
+        smooth_r = low_pass(smooth_r, gr);
+        left[i] = smooth_l, right[i] = smooth_r;
+    }
+    s.gain = gain, s.smooth_l = smooth_l, s.smooth_r = smooth_r;
+    for (int i = 0; i < FRAME_SAMPLES; ++i) {
+        out[2 * i] = static_cast<std::int16_t>(std::clamp(left[i], -LIMIT, LIMIT));
+        out[2 * i + 1] = static_cast<std::int16_t>(std::clamp(right[i], -LIMIT, LIMIT));
     }
 }
 

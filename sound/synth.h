@@ -28,8 +28,8 @@ public:
     void stop() { stage_ = OFF; }
     bool active() const { return stage_ != OFF; }
     bool releasing() const { return stage_ == RELEASE; }
-    // Adds TICK_SAMPLES samples to left[0..] and right[0..].
-    void render_tick(std::int32_t* left, std::int32_t* right);
+    // Adds `ticks` ticks of samples to left[0..] and right[0..].
+    void render(std::int32_t* left, std::int32_t* right, int ticks);
 
     // Who holds the voice, for the mixer's bookkeeping.
     int owner = -1;
@@ -39,7 +39,10 @@ public:
 
 private:
     enum Stage : std::uint8_t { OFF, ATTACK, DECAY, SUSTAIN, RELEASE };
-    void control();
+    bool control();  // false: the voice has stopped
+    void next_stage();
+    void set_due();
+    template <int WAVE> void render_wave(std::int32_t* __restrict left, std::int32_t* __restrict right, int ticks);
     void enter(Stage stage, std::int32_t target, std::int32_t ticks);
 
     const Patch* patch_ = nullptr;
@@ -54,6 +57,11 @@ private:
     std::uint32_t duty_ = 0x80000000u;
     std::int32_t pitch_now_ = -1;     // the pitch step_ is for
     std::int32_t repeat_ticks_ = 0, arp_ticks_ = 0;
+    std::int32_t arp_pos_ = 0;        // ticks_ % arp_ticks_, counted rather than divided
+    bool arp_high_ = false;           // in an odd one of the warble's arp_ticks_ (its upper tone)
+    // The tick the sweep stops at, the vibrato starts at, and the first a hold's end or a
+    // repeat's beat may be due at: past the last of them a tick looks at neither.
+    std::int32_t sweep_ticks_ = 0, vib_ticks_ = 0, due_ticks_ = 0;
     std::uint16_t lfsr_ = 1;
     // Envelope: level in 1/2^24, a stage from `from_` to `to_` over `len_` ticks.
     std::int32_t level_ = 0, from_ = 0, to_ = 0, len_ = 1, pos_ = 0;

@@ -89,7 +89,7 @@ TEST(Voice, NoiseHearsTheRegisterClockedBitByBit) {
             std::uint32_t phase = 0;
             for (int tick = 0; tick < 200; ++tick) {
                 std::array<std::int32_t, sound::TICK_SAMPLES> left{}, right{};
-                voice.render_tick(left.data(), right.data());
+                voice.render(left.data(), right.data(), 1);
                 for (int i = 0; i < sound::TICK_SAMPLES; ++i) {
                     const std::uint64_t run = phase + (step << 2);
                     for (std::uint64_t k = run >> 32; k > 0; --k)
@@ -132,6 +132,28 @@ TEST(Mixer, TheLimiterHoldsAFullPoolBelowFullScale) {
     EXPECT_LT(*std::max_element(s.begin(), s.end()), 32767);
     EXPECT_GT(*std::min_element(s.begin(), s.end()), -32767);
     EXPECT_GT(rms_dbfs(s), -20.0) << "the limiter must not choke the sound either";
+}
+
+// How the mixer works its samples out is free, the samples are not: up to 40 sounds a frame, of
+// every kind and across the screen and past its edges, keep the pool full, stealing and
+// retriggering, through a battle and each bus muted, both and neither, and give the samples
+// the first mixer gave (their CRC, recorded from it). A change of the sound data changes them
+// too: record the new CRC then, as the reference replays are.
+TEST(Mixer, AFullPoolGivesTheSamplesRecordedForIt) {
+    Loaded m;
+    const Samples s = mix(
+        m, 1200,
+        [](long f, SOUND_EVENTS& e) {
+            for (long n = (f * 7919) % 41; n > 0; --n) {
+                const long r = (f * 104729 + n * 7727) % 100003;
+                e.RAISE(static_cast<SOUND_KIND>(r % SOUND_KIND_COUNT), static_cast<float>(r % 360 - 20));
+            }
+            e.BATTLE = (f / 300) % 2;
+        },
+        [](long f) { return f == 500 || f == 900; }, [](long f) { return f == 700 || f == 800 || f == 1000; });
+    std::string bytes;
+    for (const std::int16_t v : s) bytes += {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+    EXPECT_EQ(::crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())), 3710593835u);
 }
 
 TEST(Mixer, MuteKeysToggleOnTheFrameTheyGoDownAndMutedIsSilence) {
