@@ -30,7 +30,8 @@ int pan_of(std::int32_t x) { return 48 + std::clamp<std::int32_t>(x, 0, SOUND_X_
 // waits on one product of the smooth value and a shift.
 std::int32_t low_pass(std::int32_t smooth, std::int32_t g) {
     // (The bias from the difference's sign bit, not a branch: a fall and a rise are as likely.)
-    const std::int64_t bias = ((std::int64_t{g} - smooth) >> 63) & (UNITY - 1);
+    const auto fall = static_cast<std::uint64_t>(static_cast<std::int64_t>(g) - smooth) >> 63;
+    const auto bias = static_cast<std::int64_t>((0 - fall) & (UNITY - 1));
     return static_cast<std::int32_t>((std::int64_t{smooth} * (UNITY - SMOOTHING) + (std::int64_t{g} * SMOOTHING + bias)) >> 16);
 }
 
@@ -131,8 +132,8 @@ void Mixer::Impl::start_effect(const SOUND_EVENT& e) {
         // A flood of one sound retriggers the oldest of the voices it holds rather than taking more.
         std::size_t chosen = NONE;
         int held = 0;
-        for (std::uint32_t mine = held_by[std::size_t{e.KIND} * MAX_LAYERS + static_cast<std::size_t>(l)]; mine != 0;
-             mine &= mine - 1) {
+        std::uint32_t mine = held_by[std::size_t{e.KIND} * MAX_LAYERS + static_cast<std::size_t>(l)];
+        for (; mine != 0; mine &= mine - 1) {
             const std::size_t i = static_cast<std::size_t>(std::countr_zero(mine));
             ++held;
             if (chosen == NONE || fx[i].serial < fx[chosen].serial) chosen = i;
@@ -141,7 +142,7 @@ void Mixer::Impl::start_effect(const SOUND_EVENT& e) {
             chosen = free_voices != 0 ? static_cast<std::size_t>(std::countr_zero(free_voices)) : NONE;
         if (chosen == NONE) {
             // A full pool: the least important voice goes, if it matters no more than this.
-            std::uint64_t least = (std::uint64_t{fx_patch.priority} + 1) << 40;
+            std::uint64_t least = (static_cast<std::uint64_t>(fx_patch.priority) + 1) << 40;
             for (std::size_t i = 0; i < NONE; ++i)
                 if (steal_order[i] < least) least = steal_order[i], chosen = i;
         }

@@ -193,7 +193,7 @@ void wave_tick(std::uint32_t phase, std::uint32_t step, std::uint32_t duty, std:
             const std::int32_t biased = static_cast<std::int32_t>(at ^ 0x80000000u);
             out[i] = static_cast<std::int16_t>(low_value + (biased < biased_duty ? 32767 : 0));
         } else if constexpr (WAVE == WAVE_TRIANGLE) {
-            const std::uint32_t fall = static_cast<std::uint32_t>(static_cast<std::int32_t>(at) >> 31);
+            const std::uint32_t fall = 0u - (at >> 31);  // all ones in the falling half
             course[i] = (at >> 15) ^ fall;
         } else {
             out[i] = static_cast<std::int16_t>((at >> 16) ^ 0x8000u);
