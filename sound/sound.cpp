@@ -78,6 +78,7 @@ public:
     std::int32_t smooth_l = 0, smooth_r = 0;
 
     std::array<std::int32_t, FRAME_SAMPLES> fx_l{}, fx_r{}, mu_l{}, mu_r{};
+    std::array<std::int32_t, FRAME_SAMPLES> peak{};  // the louder side's size, for the limiter
 
     void start_effect(const SOUND_EVENT& e);
     void music_frame(const SOUND_EVENTS& events);
@@ -89,7 +90,7 @@ public:
 namespace {
 
 // The two buses into the limiter, at their gains, in place of the effects' bus, and the louder
-// side's size in place of the music's left. (At most 24 voices of 15 bits at 170 and 8 of them
+// side's size of each sample. (At most 24 voices of 15 bits at 170 and 8 of them
 // at 140 come to less than 2^28, so the sums are whole 32-bit numbers.)
 template <std::int32_t FX_GAIN, std::int32_t MU_GAIN>
 void sum_buses(Mixer::Impl& s) {
@@ -97,7 +98,7 @@ void sum_buses(Mixer::Impl& s) {
         const std::int32_t l = (s.fx_l[i] * FX_GAIN + s.mu_l[i] * MU_GAIN) >> 8;
         const std::int32_t r = (s.fx_r[i] * FX_GAIN + s.mu_r[i] * MU_GAIN) >> 8;
         s.fx_l[i] = l, s.fx_r[i] = r;
-        s.mu_l[i] = std::max(l < 0 ? -l : l, r < 0 ? -r : r);
+        s.peak[i] = std::max(l < 0 ? -l : l, r < 0 ? -r : r);
     }
 }
 
@@ -295,7 +296,7 @@ void Mixer::mix_frame(const SOUND_EVENTS& events, bool m_held, bool n_held, std:
     for (int i = 0; i < FRAME_SAMPLES; ++i) {
         const std::int32_t l = left[i], r = right[i];
         // The limiter: at once down to what keeps the louder side at the ceiling, slowly back.
-        const std::int64_t peak = s.mu_l[static_cast<std::size_t>(i)];
+        const std::int64_t peak = s.peak[static_cast<std::size_t>(i)];
         // (The division is a 32-bit one, as is the quotient.)
         if ((peak * gain >> 16) > LIMIT)
             gain = static_cast<std::int32_t>(std::uint32_t{LIMIT * UNITY} / static_cast<std::uint32_t>(peak));
